@@ -1,0 +1,78 @@
+// The operator base: inputs, parent, validation and knobs.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "Description.h"
+#include "OutputContext.h"
+
+namespace Zy::Image {
+
+class Node;  // the host's node object; opaque to plug-ins
+class Knob;
+class Knob_Closure;
+class ViewerContext;
+
+class Op {
+ public:
+  class Description : public Zy::Image::Description {
+   public:
+    using Constructor = Op* (*)(Node*);
+    Constructor constructor = nullptr;
+
+    Description(const char* class_name, Constructor ctor, const char* stamp);
+
+    // The registration function handed to ctor2.
+    static void add(Zy::Image::Description* record);
+    // The registered record for a class name, or null.
+    static const Description* find(std::string_view class_name);
+    static const std::vector<const Description*>& registered();
+  };
+
+  explicit Op(Node* node);
+  Op(const Op&) = delete;
+  Op& operator=(const Op&) = delete;
+  virtual ~Op();
+
+  Node* node() const { return node_; }
+
+  // Declares the number of inputs; new ones are unconnected.
+  void inputs(int n);
+  int inputs() const { return static_cast<int>(inputs_.size()); }
+  Op* input(int n) const;
+  void set_input(int n, Op* op, int input_number = 0, int offset = 0);
+
+  // The operator this one works for (a child's owner), or null.
+  void parent(Op* p) { parent_ = p; }
+  Op* parent() const { return parent_; }
+
+  // Runs _validate once after each invalidation.
+  void validate(bool for_real = true);
+  void invalidate() { valid_ = false; }
+  bool valid() const { return valid_; }
+
+  const OutputContext& outputContext() const { return context_; }
+  void setOutputContext(const OutputContext& context) { context_ = context; }
+
+  virtual const char* class_name() const = 0;
+  virtual const char* help_text() const { return nullptr; }
+  virtual const char* input_label(int input, char* buffer) const;
+  virtual void knobs(Knob_Closure&) {}
+  // Called after a knob's value changed, a button was pressed or the panel was
+  // shown; returns non-zero when the change was handled.
+  virtual int knob_changed(Knob*) { return 0; }
+  virtual void build_handles(ViewerContext*) {}
+
+ protected:
+  virtual void _validate(bool for_real);
+
+ private:
+  Node* node_;
+  Op* parent_ = nullptr;
+  std::vector<Op*> inputs_;
+  OutputContext context_;
+  bool valid_ = false;
+};
+
+}  // namespace Zy::Image

@@ -1,0 +1,33 @@
+// What an operator computes for: the frame and the proxy transform.
+// A full-size position p shows at proxy position (p.x * sx + tx, p.y * sy + ty).
+#pragma once
+
+#include "Vector2.h"
+
+namespace Zy::Image {
+
+class OutputContext {
+ public:
+  double frame() const { return frame_; }
+  void setFrame(double f) { frame_ = f; }
+
+  // Proxy scale (sx, sy) and offset (tx, ty), in output pixels per full-size pixel.
+  const Vector2& proxy_scale() const { return scale_; }
+  const Vector2& proxy_offset() const { return offset_; }
+  void set_proxy(Vector2 scale, Vector2 offset) { scale_ = scale, offset_ = offset; }
+  bool is_proxy() const { return !(scale_ == Vector2(1, 1) && offset_ == Vector2(0, 0)); }
+
+  Vector2 to_proxy(Vector2 full) const {
+    return {full.x * scale_.x + offset_.x, full.y * scale_.y + offset_.y};
+  }
+  Vector2 from_proxy(Vector2 proxy) const {
+    return {(proxy.x - offset_.x) / scale_.x, (proxy.y - offset_.y) / scale_.y};
+  }
+
+ private:
+  double frame_ = 1.0;
+  Vector2 scale_{1.0f, 1.0f};
+  Vector2 offset_{0.0f, 0.0f};
+};
+
+}  // namespace Zy::Image

@@ -1,0 +1,26 @@
+// Scanline renderers: image operators whose output depends on geometry that
+// is validated (hashed and rebuilt) before any row is computed.
+#pragma once
+
+#include "Iop.h"
+
+namespace Zy::Image {
+
+class GeoOp;
+
+class Render : public Iop {
+ public:
+  explicit Render(Node* node);
+
+  // The geometry this renderer shows; null for none.
+  virtual GeoOp* render_geometry() { return nullptr; }
+
+  // Draws the geometry as the viewer preview.
+  void build_handles(ViewerContext* ctx) override;
+
+ protected:
+  // Validates the geometry, which rebuilds what its hashes say changed.
+  void _validate(bool for_real) override;
+};
+
+}  // namespace Zy::Image

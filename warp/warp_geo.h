@@ -1,0 +1,49 @@
+// The geometry operator every warping operator embeds: the warp parameters,
+// the two displacement splines and the preview mesh.
+#pragma once
+
+#include <vector>
+
+#include "Zy/Image/GeoOp.h"
+#include "Zy/Image/Vector3.h"
+#include "curves/curve_types.h"
+#include "warp/thin_plate_spline.h"
+
+namespace Zy::Image {
+class Mesh;
+}
+
+namespace Zarn::Morvane {
+
+class MorvaneMath;
+
+using Spline = Zy::Math::ThinPlateSpline<Zy::Image::Vector3, Zy::Math::ThinPlateSplineRBF>;
+
+class WarpGeo : public Zy::Image::NullGeo {
+ public:
+  WarpGeo(Zy::Image::Node* node, MorvaneMath* owner);
+  ~WarpGeo() override;
+
+  const char* help_text() const override { return "internal"; }
+  const char* class_name() const override { return "InternalWarpGeo"; }
+  void hash_geometry() override;
+  void build_geometry(Zy::Image::Scene* scene, Zy::Image::GeometryList& out) override;
+
+  MorvaneMath* owner;
+  Zy::Image::Mesh* mesh = nullptr;  // owned by the geometry list
+  Spline spline_x;
+  Spline spline_y;
+  StrokeSet* src_curves = nullptr;
+  StrokeSet* dst_curves = nullptr;
+  int32_t render_res = 30;
+  double warp_amount = 1.0;
+  bool first_is_mask = false;
+  bool reverse = false;
+  int32_t curve_res = 7;
+
+  // Scratch correspondence lists, kept from build to build for their capacity.
+  std::vector<Zy::Image::Vector3> x_list;
+  std::vector<Zy::Image::Vector3> y_list;
+};
+
+}  // namespace Zarn::Morvane
