@@ -30,7 +30,7 @@ class Row {
  private:
   int x_, r_;
   std::array<std::unique_ptr<float[]>, Chan_Last + 1> storage_;
-  std::unique_ptr<float[]> zeros_;
+  mutable std::unique_ptr<float[]> zeros_;  // shared by the channels never written
 };
 
 }  // namespace Zy::Image

@@ -1,0 +1,37 @@
+// Finds plug-ins on a search path and loads them into the process, where
+// their static records register their operator classes.
+#pragma once
+
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace Zy::Image {
+
+class PluginError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class PluginLoader {
+ public:
+  // The environment variable holding extra plug-in folders, ':'-separated.
+  static constexpr const char* kPathVariable = "ZY_PLUGIN_PATH";
+
+  // Folders of ZY_PLUGIN_PATH first, then `default_dir` (empty: none).
+  static std::vector<std::string> search_path(const std::string& default_dir);
+
+  // Loads one plug-in; throws PluginError naming the file when it cannot be
+  // loaded or registers no operator class. Loading a file twice does nothing.
+  void load(const std::string& file);
+
+  // Loads every "*.so" in the folders, in name order; returns one message per
+  // file that failed, and loads the others.
+  std::vector<std::string> load_all(const std::vector<std::string>& folders);
+
+ private:
+  std::set<std::string> loaded_;
+};
+
+}  // namespace Zy::Image

@@ -1,0 +1,37 @@
+// Operator base: inputs, parent and validation.
+#include "Zy/Image/Op.h"
+
+#include <stdexcept>
+#include <string>
+
+namespace Zy::Image {
+
+Op::Op(Node* node) : node_(node) {}
+
+Op::~Op() = default;
+
+void Op::inputs(int n) { inputs_.resize(static_cast<size_t>(n < 0 ? 0 : n), nullptr); }
+
+Op* Op::input(int n) const {
+  if (n < 0 || n >= inputs()) return nullptr;
+  return inputs_[static_cast<size_t>(n)];
+}
+
+void Op::set_input(int n, Op* op, int /*input_number*/, int /*offset*/) {
+  if (n < 0) throw std::out_of_range("Op::set_input: negative input number " + std::to_string(n));
+  if (n >= inputs()) inputs(n + 1);
+  inputs_[static_cast<size_t>(n)] = op;
+  invalidate();
+}
+
+void Op::validate(bool for_real) {
+  if (valid_) return;
+  _validate(for_real);
+  valid_ = true;
+}
+
+void Op::_validate(bool) {}
+
+const char* Op::input_label(int, char*) const { return nullptr; }
+
+}  // namespace Zy::Image

@@ -1,0 +1,19 @@
+// Scanline renderers: the geometry is validated before any row.
+#include "Zy/Image/Render.h"
+
+#include "Zy/Image/GeoOp.h"
+#include "Zy/Image/ViewerContext.h"
+
+namespace Zy::Image {
+
+Render::Render(Node* node) : Iop(node) {}
+
+void Render::_validate(bool for_real) {
+  if (GeoOp* geometry = render_geometry()) geometry->validate(for_real);
+}
+
+void Render::build_handles(ViewerContext* ctx) {
+  if (GeoOp* geometry = render_geometry()) ctx->add_geometry(geometry);
+}
+
+}  // namespace Zy::Image

@@ -1,0 +1,191 @@
+// Validation and input requests of the node in every output mode.
+#include <gtest/gtest.h>
+
+#include "plugin_host.h"
+
+namespace {
+
+using namespace Zy::Image;
+using namespace Zarn::Morvane;
+
+// One curve from (10, 10) to (20, 30) with tangents (-5, 0) in and (5, 0) out.
+Stroke test_curve(bool closed) {
+  Stroke curve;
+  curve.flags = closed ? kStrokeClosed : 0;
+  curve.points.push_back({10, 10, -5, 0, 5, 0, 0});
+  curve.points.push_back({20, 30, -5, 0, 5, 0, 0});
+  return curve;
+}
+
+class Validation : public morvane_test::PluginHost {
+ protected:
+  void SetUp() override {
+    PluginHost::SetUp();
+    // A source with no data, so the box of a warp is the box of its curves.
+    src()->width = 0, src()->height = 0;
+  }
+  void request(int x, int y, int r, int t) {
+    src()->forget_request();
+    dst()->forget_request();
+    morvane()->forget_request();
+    morvane()->request(x, y, r, t, Mask_RGBA, 1);
+  }
+  StrokeSet& dst_curves() { return *morvane()->warp_geo.dst_curves; }
+};
+
+TEST_F(Validation, PassThroughModesCopyTheirInputAndRequestTheAskedArea) {
+  src()->width = 64, src()->height = 48;
+  for (int mode : {Show_Src, Show_Dst}) {
+    SCOPED_TRACE(mode);
+    morvane()->showwhat = mode;
+    revalidate();
+    Iop* passed = mode == Show_Src ? static_cast<Iop*>(src()) : static_cast<Iop*>(dst());
+    Iop* other = mode == Show_Src ? static_cast<Iop*>(dst()) : static_cast<Iop*>(src());
+    EXPECT_EQ(morvane()->info().box, passed->info().box);
+    EXPECT_EQ(morvane()->info().format, passed->info().format);
+    EXPECT_EQ(morvane()->info().channels, passed->info().channels);
+    request(3, 4, 10, 12);
+    EXPECT_EQ(passed->requested_box(), Box(3, 4, 10, 12));
+    EXPECT_EQ(passed->requested_channels(), Mask_RGBA);
+    EXPECT_EQ(other->request_count(), 0);
+    EXPECT_EQ(morvane()->dst_warp, nullptr) << "no warp is computed";
+  }
+}
+
+TEST_F(Validation, SourceWarpWithoutCurvesKeepsTheInputBoxAndRequestsAllOfIt) {
+  src()->width = 64, src()->height = 48;
+  morvane()->showwhat = Show_SrcWarp;
+  morvane()->warp_geo.warp_amount = 0.25;  // mode 1 always warps fully
+  revalidate();
+  EXPECT_EQ(morvane()->warp_geo.warp_amount, 1.0);
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 64, 48));
+  request(3, 4, 10, 12);
+  EXPECT_EQ(src()->requested_box(), Box(0, 0, 64, 48));
+}
+
+TEST_F(Validation, BoxGrowsFromDestinationCurvesAndTheirTangents) {
+  struct Case {
+    bool closed;
+    Box expected;
+  };
+  for (const Case& c : {Case{false, Box(10, 10, 21, 31)}, Case{true, Box(5, 10, 26, 31)}}) {
+    SCOPED_TRACE(c.closed ? "closed" : "open");
+    dst_curves().curves = {test_curve(c.closed)};
+    morvane()->showwhat = Show_SrcWarp;
+    revalidate();
+    EXPECT_EQ(morvane()->info().box, c.expected);
+  }
+}
+
+TEST_F(Validation, BoxMergesWithTheInputBox) {
+  src()->width = 8, src()->height = 6;
+  dst_curves().curves = {test_curve(false)};
+  morvane()->showwhat = Show_SrcWarp;
+  revalidate();
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 21, 31));
+}
+
+TEST_F(Validation, MaskCurveAloneBoundsTheBox) {
+  dst_curves().curves = {Stroke{}, test_curve(true)};
+  morvane()->warp_geo.first_is_mask = true;
+  morvane()->showwhat = Show_SrcWarp;
+  revalidate();
+  EXPECT_TRUE(morvane()->info().box.empty()) << "an empty mask curve stops the growth";
+
+  morvane()->warp_geo.first_is_mask = false;
+  revalidate();
+  EXPECT_EQ(morvane()->info().box, Box(5, 10, 26, 31));
+}
+
+TEST_F(Validation, DestinationWarpMakesTheChildAndFeedsIt) {
+  dst_curves().curves = {test_curve(false)};
+  morvane()->showwhat = Show_DstWarp;
+  morvane()->warp_geo.curve_res = 5;
+  morvane()->warp_geo.render_res = 12;
+  morvane()->warp_geo.first_is_mask = true;
+  revalidate();
+  MorvaneMath* child = morvane()->dst_warp;
+  ASSERT_NE(child, nullptr);
+  EXPECT_EQ(child->input(0), dst());
+  EXPECT_EQ(child->warp_geo.src_curves, morvane()->warp_geo.src_curves);
+  EXPECT_EQ(child->warp_geo.dst_curves, morvane()->warp_geo.dst_curves);
+  EXPECT_EQ(child->warp_geo.curve_res, 5);
+  EXPECT_EQ(child->warp_geo.render_res, 12);
+  EXPECT_TRUE(child->warp_geo.first_is_mask);
+  EXPECT_TRUE(child->warp_geo.reverse);
+  EXPECT_FALSE(morvane()->warp_geo.reverse);
+  EXPECT_EQ(child->warp_geo.warp_amount, 1.0);
+  EXPECT_TRUE(child->valid());
+  // The node's info is the child's: the destination input grown by the curves.
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 40, 31));
+  EXPECT_EQ(morvane()->info().format, dst()->info().format);
+
+  // The child stays and follows the knobs at every validation that uses it.
+  morvane()->warp_geo.curve_res = 9;
+  morvane()->warp_geo.first_is_mask = false;
+  revalidate();
+  EXPECT_EQ(morvane()->dst_warp, child);
+  EXPECT_EQ(child->warp_geo.curve_res, 9);
+  EXPECT_FALSE(child->warp_geo.first_is_mask);
+
+  request(1, 2, 3, 4);
+  EXPECT_EQ(dst()->requested_box(), dst()->info().box) << "the child warps: whole input";
+  EXPECT_EQ(src()->request_count(), 0);
+}
+
+TEST_F(Validation, BlendMakesTheChildOnlyWhenItIsSeen) {
+  src()->width = 64, src()->height = 48;
+  morvane()->showwhat = Show_Blend;
+
+  morvane()->blend = 0.0f;
+  morvane()->distortion[0] = 0.5;
+  revalidate();
+  EXPECT_EQ(morvane()->dst_warp, nullptr);
+  EXPECT_EQ(morvane()->warp_geo.warp_amount, 0.5);
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 64, 48));
+
+  morvane()->blend = 0.5f;
+  dst_curves().curves = {test_curve(false)};
+  revalidate();
+  ASSERT_NE(morvane()->dst_warp, nullptr);
+  EXPECT_EQ(morvane()->dst_warp->warp_geo.warp_amount, 0.0) << "1 - distortion[1]";
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 64, 48)) << "union of both";
+  request(1, 2, 3, 4);
+  EXPECT_EQ(src()->requested_box(), Box(0, 0, 64, 48));
+  EXPECT_EQ(dst()->requested_box(), Box(1, 2, 3, 4)) << "child with amount 0: the area only";
+
+  morvane()->blend = 1.0f;
+  morvane()->distortion[1] = 0.25;
+  morvane()->warp_geo.warp_amount = 0.125;  // untouched when the own warp is not validated
+  revalidate();
+  EXPECT_EQ(morvane()->warp_geo.warp_amount, 0.125);
+  EXPECT_EQ(morvane()->dst_warp->warp_geo.warp_amount, 0.75);
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 40, 31)) << "the child's info";
+  EXPECT_EQ(morvane()->info().format, dst()->info().format);
+  request(1, 2, 3, 4);
+  EXPECT_EQ(src()->request_count(), 0);
+  EXPECT_EQ(dst()->requested_box(), dst()->info().box);
+}
+
+TEST_F(Validation, UnknownModeDoesNothing) {
+  morvane()->showwhat = 5;
+  revalidate();
+  EXPECT_TRUE(morvane()->info().box.empty());
+  EXPECT_EQ(morvane()->info().format, nullptr);
+  request(1, 2, 3, 4);
+  EXPECT_EQ(src()->request_count(), 0);
+  EXPECT_EQ(dst()->request_count(), 0);
+}
+
+TEST_F(Validation, ValidateRunsOnlyAfterAnInvalidation) {
+  morvane()->showwhat = Show_SrcWarp;
+  revalidate();
+  dst_curves().curves = {test_curve(false)};
+  morvane()->validate(true);  // still valid: the box is not recomputed
+  EXPECT_EQ(morvane()->info().box, Box(0, 0, 0, 0));
+  morvane()->invalidate();
+  morvane()->validate(true);
+  EXPECT_EQ(morvane()->info().box, Box(10, 10, 21, 31));
+}
+
+}  // namespace
