@@ -1,6 +1,7 @@
 // libFuzzer target for the curve knob's script reader. Besides surviving any
-// input, the reader must accept whatever the writer makes of the result, and
-// a second save and reload must reproduce the text exactly.
+// input (and the keyshape evaluation surviving what it read), the reader must
+// accept whatever the writer makes of the result, and a second save and
+// reload must reproduce the text exactly.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 
 #include "curves/curve_types.h"
 #include "curves/grid_script.h"
+#include "curves/keyshapes.h"
 
 namespace {
 
@@ -41,6 +43,22 @@ std::string written(const Value& value) {
   return out.str();
 }
 
+// Keyshapes read from text can have any shape; evaluating at every key, between
+// keys and outside them must never read past a key's curves or points.
+void evaluate_around_keys(Value& value) {
+  double cached = kNoCachedFrame;
+  double previous = 0.0;
+  bool first = true;
+  for (const auto& key : value.keyshapes) {
+    const double t = key.first;
+    evaluate_keyshapes(value.curves, cached, value.keyshapes, first ? t - 1.0 : (previous + t) / 2);
+    evaluate_keyshapes(value.curves, cached, value.keyshapes, t);
+    previous = t;
+    first = false;
+  }
+  evaluate_keyshapes(value.curves, cached, value.keyshapes, previous + 1.0);
+}
+
 bool read(std::string_view text, Value& value) {
   return read_grid_script(text, value.curves, value.keyshapes, value.mask_mode, [] {});
 }
@@ -52,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // end is caught by AddressSanitizer.
   Value value = starting_value();
   read(std::string_view(reinterpret_cast<const char*>(data), size), value);
+  evaluate_around_keys(value);
 
   // The first save may lose precision (six significant digits) and merge
   // keys that print alike; from then on a save and reload is exact.
