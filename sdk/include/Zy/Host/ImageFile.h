@@ -1,0 +1,69 @@
+// Image files through OpenImageIO: reading into float RGBA, writing a frame
+// atomically, and the frame numbers of file-name patterns.
+//
+// Rows count upwards, as everywhere in the host: row 0 of an ImageBuffer is
+// the bottom scanline of the picture, the last row the top one.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "Zy/Image/Box.h"
+
+namespace Zy::Image {
+
+class ImageFileError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Four floats per pixel (red, green, blue, alpha), rows from bottom to top.
+struct ImageBuffer {
+  int width = 0;  // the frame (display window)
+  int height = 0;
+  Box data;                   // where the pixels are, inside or around the frame
+  std::vector<float> pixels;  // data.w() x data.h() x 4, row data.y() first
+
+  const float* row(int y) const {
+    return pixels.data() + static_cast<size_t>(y - data.y()) * static_cast<size_t>(data.w()) * 4;
+  }
+  float* row(int y) {
+    return pixels.data() + static_cast<size_t>(y - data.y()) * static_cast<size_t>(data.w()) * 4;
+  }
+};
+
+// Reads a whole image. Grey becomes red = green = blue; an image without an
+// alpha channel is opaque (alpha 1). Alpha comes back associated
+// (premultiplied), as OpenImageIO hands it over. Throws ImageFileError with
+// the path and the library's reason.
+ImageBuffer read_image(const std::string& path);
+
+// Checks that the file opens as an image, reading its header only.
+void check_image(const std::string& path);
+
+// The sample type written to a file. Automatic: by the extension (8 bit for
+// PNG, JPEG and others, 16 bit for TIFF, half floats for OpenEXR).
+enum class SampleType { Automatic, UInt8, UInt16, Half, Float };
+
+// Checks that the file's format can hold `type`; throws ImageFileError
+// naming the file and what its format holds.
+void check_sample_type(const std::string& path, SampleType type);
+
+// Writes the frame 0 <= X < width, 0 <= Y < height of `image` (zero outside
+// its data) to `path`, with alpha when `with_alpha` and the format holds it.
+// The pixels go to a temporary file in the same folder (made when missing),
+// which is renamed to `path` only once complete: no half-written file is
+// ever left under `path`. Throws ImageFileError naming the file.
+void write_image(const std::string& path, const ImageBuffer& image, SampleType type,
+                 bool with_alpha);
+
+// Whether `pattern` holds a frame number: a run of '#' (one digit each) or
+// printf's %d with an optional zero-padded width such as %04d.
+bool has_frame_number(const std::string& pattern);
+
+// `pattern` with every frame number replaced by `frame`, zero-padded to the
+// pattern's width: "a.####.png" at frame 7 is "a.0007.png".
+std::string frame_file_name(const std::string& pattern, int frame);
+
+}  // namespace Zy::Image

@@ -1,0 +1,63 @@
+// The host's script text: a sequence of nodes, each a class name followed by
+// a brace group of `knob value` pairs. A value is one word or a brace group
+// whose inner text is kept exactly as written, so a knob reads back what its
+// own writer wrote. The format is described in docs/script-format.md.
+#pragma once
+
+#include <iosfwd>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace Zy::Image {
+
+// A syntax or meaning error of a script, its text naming the file and line.
+class ScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// Where a piece of script text came from, for messages: "file:line", or
+// only `file` (which may name a command-line option) when line is 0.
+struct ScriptPlace {
+  std::string file;
+  int line = 0;
+  std::string describe() const;
+};
+
+struct ScriptKnob {
+  std::string name;
+  std::string value;   // the word, or the inner text of the brace group
+  bool group = false;  // the value was a brace group
+  ScriptPlace place;
+};
+
+struct ScriptNode {
+  std::string class_name;
+  ScriptPlace place;
+  std::vector<ScriptKnob> knobs;  // in script order; a name may repeat, the last wins
+};
+
+struct Script {
+  std::vector<ScriptNode> nodes;
+};
+
+// Parses script text; `file` names it in messages. Throws ScriptError at the
+// first fault, naming the file, the line and what was expected there.
+Script parse_script(std::string_view text, const std::string& file);
+
+// Reads and parses a script file; a file that cannot be read is a ScriptError.
+Script read_script_file(const std::string& path);
+
+// Parses one knob value as it would stand after a knob name (a word or a
+// brace group, nothing after it), e.g. the VALUE of a command line's
+// NODE.KNOB=VALUE. Throws ScriptError naming `place` when it is not one value.
+ScriptKnob parse_value(std::string_view text, const ScriptPlace& place);
+
+// Writes `text` as a value that parse_value reads back unchanged: as it
+// stands when it is one plain word, otherwise inside braces. Throws
+// ScriptError when the text has unbalanced braces, which no value can hold.
+void write_value(std::ostream& out, std::string_view text);
+
+}  // namespace Zy::Image
