@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "Zy/Image/Version.h"
 #include "plugin_host.h"
 
 namespace {
