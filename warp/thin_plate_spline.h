@@ -2,6 +2,7 @@
 // (x, y, value) and evaluated anywhere. Knows nothing of images or curves.
 #pragma once
 
+#include <cmath>
 #include <vector>
 
 #include <vnl/vnl_matrix.h>
@@ -17,8 +18,18 @@ class ThinPlateSplineI {
   virtual double evaluate(double x, double y) const = 0;
 };
 
-// Radial basis r^2 ln r^2 of a squared distance.
-struct ThinPlateSplineRBF {};
+// The radial basis r^2 ln r^2. The squared distance is formed in single
+// precision (y term first) so that fit and evaluation agree to the bit on
+// which pairs of positions coincide.
+struct ThinPlateSplineRBF {
+  static float squared_distance(float ax, float ay, float bx, float by) {
+    const float dx = ax - bx;
+    const float dy = ay - by;
+    return dy * dy + dx * dx;
+  }
+  // e * ln(e), and 0 where e is 0 (the logarithm is not taken there).
+  static double basis(double e) { return e == 0.0 ? 0.0 : e * std::log(e); }
+};
 
 template <class Point, class RBF>
 class ThinPlateSpline;
@@ -30,7 +41,12 @@ class ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF> : public ThinPlate
   ThinPlateSpline(const ThinPlateSpline&) = delete;
   ThinPlateSpline& operator=(const ThinPlateSpline&) = delete;
 
+  // Fits through `points`; true when new coefficients were computed. Fails,
+  // keeping `weights` and `affine`, without points or when the kernel matrix
+  // has an eigenvalue that comes out exactly zero.
   bool fit();
+  // Point i pairs with weight i; points beyond the last weight (left by a
+  // failed fit after the list grew) contribute nothing.
   double evaluate(double x, double y) const override;
   void reset() override;
 

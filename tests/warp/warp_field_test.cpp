@@ -1,0 +1,251 @@
+// Correspondences, mask test and mapping of the warp built from curve pairs.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "warp/warp_field.h"
+
+namespace Zarn::Morvane {
+namespace {
+
+using Zy::Image::Vector3;
+
+ControlPoint point(float x, float y, float in_dx = 0, float in_dy = 0, float out_dx = 0,
+                   float out_dy = 0, int32_t flags = 0) {
+  return {x, y, in_dx, in_dy, out_dx, out_dy, flags};
+}
+
+// The cubic segment a -> b at t, in double, straight from the Bernstein form.
+std::array<double, 2> bezier(const ControlPoint& a, const ControlPoint& b, double t) {
+  const double s = 1.0 - t;
+  const double c0 = s * s * s, c1 = 3 * s * s * t, c2 = 3 * s * t * t, c3 = t * t * t;
+  return {c0 * a.x + c1 * (a.x + a.out_dx) + c2 * (b.x + b.in_dx) + c3 * b.x,
+          c0 * a.y + c1 * (a.y + a.out_dy) + c2 * (b.y + b.in_dy) + c3 * b.y};
+}
+
+class WarpField : public ::testing::Test {
+ protected:
+  WarpField() {
+    geo.src_curves = &src;
+    geo.dst_curves = &dst;
+  }
+  Stroke& add(StrokeSet& set, std::vector<ControlPoint> points, bool closed = false) {
+    set.curves.push_back({closed ? kStrokeClosed : 0, std::move(points)});
+    return set.curves.back();
+  }
+  // Entry i of both lists against source position s and destination d.
+  void expect_entry(size_t i, std::array<double, 2> s, std::array<double, 2> d, double tol) {
+    ASSERT_LT(i, geo.x_list.size());
+    const Vector3& ex = geo.x_list[i];
+    const Vector3& ey = geo.y_list[i];
+    const auto& at = geo.reverse ? s : d;
+    const auto& to = geo.reverse ? d : s;
+    EXPECT_NEAR(ex.x, at[0], tol) << "entry " << i;
+    EXPECT_NEAR(ex.y, at[1], tol) << "entry " << i;
+    EXPECT_EQ(ey.x, ex.x) << "entry " << i;
+    EXPECT_EQ(ey.y, ex.y) << "entry " << i;
+    EXPECT_NEAR(ex.z, to[0] - at[0], tol) << "entry " << i;
+    EXPECT_NEAR(ey.z, to[1] - at[1], tol) << "entry " << i;
+  }
+
+  StrokeSet src, dst;
+  WarpGeo geo{nullptr, nullptr};
+};
+
+TEST_F(WarpField, NewOperatorIsTheIdentity) {
+  build_correspondences(geo);
+  EXPECT_TRUE(geo.x_list.empty());
+  for (const double x : {0.5, 123.25, -40.0}) {
+    const MappedPoint m = map_point(geo, x, 2 * x);
+    EXPECT_EQ(m.x, x);
+    EXPECT_EQ(m.y, 2 * x);
+  }
+}
+
+// The segment used below: source and destination differ in position and
+// tangents, so every sample has its own displacement.
+class CurveSampling : public WarpField, public ::testing::WithParamInterface<bool> {
+ protected:
+  void SetUp() override {
+    geo.reverse = GetParam();
+    s0 = point(100, 100, 0, 0, 40, -30);
+    s1 = point(260, 180, -20, -50);
+    d0 = point(110, 95, 0, 0, 30, 10);
+    d1 = point(250, 200, -40, 0);
+  }
+  ControlPoint s0, s1, d0, d1;
+};
+
+TEST_P(CurveSampling, OpenCurveGivesPointSamplesPoint) {
+  add(src, {s0, s1});
+  add(dst, {d0, d1});
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 8u);
+  ASSERT_EQ(geo.y_list.size(), 8u);
+  expect_entry(0, {s0.x, s0.y}, {d0.x, d0.y}, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    expect_entry(k, bezier(s0, s1, k / 7.0), bezier(d0, d1, k / 7.0), 1e-3);
+  }
+  expect_entry(7, {s1.x, s1.y}, {d1.x, d1.y}, 0.0);
+}
+
+TEST_P(CurveSampling, ClosedCurveStartsWithItsLastPoint) {
+  add(src, {s0, s1}, true);
+  add(dst, {d0, d1}, true);
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 14u);
+  expect_entry(0, {s1.x, s1.y}, {d1.x, d1.y}, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    expect_entry(k, bezier(s1, s0, k / 7.0), bezier(d1, d0, k / 7.0), 1e-3);
+  }
+  expect_entry(7, {s0.x, s0.y}, {d0.x, d0.y}, 0.0);
+  for (int k = 1; k <= 6; ++k) {
+    expect_entry(7 + k, bezier(s0, s1, k / 7.0), bezier(d0, d1, k / 7.0), 1e-3);
+  }
+}
+
+TEST_P(CurveSampling, MapPointFollowsTheCorrespondencesInItsDirection) {
+  // Four curves give enough spread for a well-posed fit.
+  add(src, {s0, s1});
+  add(dst, {d0, d1});
+  add(src, {point(400, 500), point(700, 520), point(650, 800)});
+  add(dst, {point(410, 490), point(690, 530), point(660, 790)});
+  geo.curve_res = 3;
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 4u + 7u);
+  // At a correspondence's position the warp lands on its partner.
+  const ControlPoint& from = geo.reverse ? s1 : d1;
+  const ControlPoint& to = geo.reverse ? d1 : s1;
+  const MappedPoint m = map_point(geo, from.x, from.y);
+  EXPECT_NEAR(m.x, to.x, 1e-6);
+  EXPECT_NEAR(m.y, to.y, 1e-6);
+  geo.warp_amount = 0.5;
+  const MappedPoint half = map_point(geo, from.x, from.y);
+  EXPECT_NEAR(half.x, (from.x + to.x) / 2, 1e-6);
+  EXPECT_NEAR(half.y, (from.y + to.y) / 2, 1e-6);
+}
+
+INSTANTIATE_TEST_SUITE_P(WarpField, CurveSampling, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "reverse" : "forward"; });
+
+TEST_F(WarpField, LowCurveResolutionEntersOnlyControlPoints) {
+  for (const int res : {1, 0, -3}) {
+    src.curves.clear();
+    dst.curves.clear();
+    add(src, {point(0, 0, 0, 0, 50, 50), point(100, 0), point(100, 100)});
+    add(dst, {point(5, 0), point(105, 0), point(100, 110)}, false);
+    geo.curve_res = res;
+    build_correspondences(geo);
+    ASSERT_EQ(geo.x_list.size(), 3u) << res;
+    expect_entry(1, {100, 0}, {105, 0}, 0.0);
+  }
+}
+
+TEST_F(WarpField, EqualSetsGiveTheExactIdentity) {
+  add(src, {point(100, 100, 0, 0, 20, 5), point(400, 120), point(300, 500)}, true);
+  dst = src;
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 21u);
+  for (const Vector3& e : geo.x_list) EXPECT_EQ(e.z, 0.0f);
+  for (const double x : {0.0, 250.5, 1919.0}) {
+    const MappedPoint m = map_point(geo, x, x / 2);
+    EXPECT_EQ(m.x, x);
+    EXPECT_EQ(m.y, x / 2);
+  }
+}
+
+TEST_F(WarpField, CurvesWithoutAFullPartnerAreLeftOut) {
+  add(src, {point(0, 0), point(10, 0)});
+  add(dst, {point(1, 1), point(11, 1), point(50, 50)});  // more points: the first two pair
+  add(src, {point(0, 100), point(10, 100), point(20, 100)});
+  add(dst, {point(0, 101), point(10, 101)});  // fewer points: left out
+  add(src, {point(0, 200)});                  // no destination curve: left out
+  geo.curve_res = 1;
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 2u);
+  expect_entry(0, {0, 0}, {1, 1}, 0.0);
+  expect_entry(1, {10, 0}, {11, 1}, 0.0);
+}
+
+// The mask: a square with corners (100, 100) and (300, 300) whose top edge
+// bows inwards to about y = 175 when drawn as a curve.
+class Mask : public WarpField {
+ protected:
+  Mask() {
+    geo.first_is_mask = true;
+    add(dst, {point(100, 100, 0, 0, 60, 100), point(300, 100, -60, 100), point(300, 300),
+              point(100, 300)});  // open flag: the outline is closed all the same
+  }
+};
+
+TEST_F(Mask, HalfOpenRuleOnHorizontalEdgeLevels) {
+  for (const int res : {0, 1, 7}) {
+    geo.curve_res = res;
+    EXPECT_TRUE(inside_mask(geo, 200.0f, 250.0f)) << res;
+    EXPECT_TRUE(inside_mask(geo, 200.0f, 300.0f)) << res;  // y1 < y <= y2 counts the bottom
+    EXPECT_FALSE(inside_mask(geo, 200.0f, 300.01f)) << res;
+    EXPECT_FALSE(inside_mask(geo, 50.0f, 250.0f)) << res;
+    EXPECT_FALSE(inside_mask(geo, 350.0f, 250.0f)) << res;
+    EXPECT_FALSE(inside_mask(geo, 100.0f, 250.0f)) << res;  // on the left edge: not right of it
+  }
+  geo.curve_res = 1;
+  EXPECT_FALSE(inside_mask(geo, 200.0f, 100.0f));  // the top edge's own level
+  EXPECT_TRUE(inside_mask(geo, 200.0f, 130.0f));   // inside the polygon of the control points
+  geo.curve_res = 7;
+  EXPECT_FALSE(inside_mask(geo, 200.0f, 130.0f));  // above the bowed curve
+  EXPECT_TRUE(inside_mask(geo, 200.0f, 190.0f));
+}
+
+TEST_F(Mask, CopiesCurveZeroAndDropsSamplesOutside) {
+  add(src, {point(90, 90, 1, 2, 3, 4, 5), point(310, 95), point(305, 310, 0, 0, 0, 0, 9),
+            point(95, 305)});
+  add(src, {point(150, 250), point(450, 250)});
+  add(dst, {point(160, 240), point(460, 240)});
+  build_correspondences(geo);
+  for (size_t j = 0; j < 4; ++j) {
+    const ControlPoint& s = src.curves[0].points[j];
+    const ControlPoint& d = dst.curves[0].points[j];
+    EXPECT_EQ(std::memcmp(&s, &d, sizeof(ControlPoint)), 0) << "point " << j;
+  }
+  // Curve 0, open: 4 + 3 * 6 entries, all without displacement. Curve 1:
+  // point 0, the samples at x = 150 + 300 k / 7 that lie inside (k = 1, 2, 3),
+  // and point 1, which is entered although it lies outside.
+  ASSERT_EQ(geo.x_list.size(), 22u + 5u);
+  for (size_t i = 0; i < 22; ++i) {
+    EXPECT_EQ(geo.x_list[i].z, 0.0f) << i;
+    EXPECT_EQ(geo.y_list[i].z, 0.0f) << i;
+  }
+  expect_entry(22, {150, 250}, {160, 240}, 0.0);
+  for (int k = 1; k <= 3; ++k) {
+    expect_entry(22 + k, {150 + 300.0 * k / 7, 250}, {160 + 300.0 * k / 7, 240}, 1e-3);
+  }
+  expect_entry(26, {450, 250}, {460, 240}, 0.0);
+
+  const MappedPoint outside = map_point(geo, 600.5, 250.5);
+  EXPECT_EQ(outside.x, 600.5);
+  EXPECT_EQ(outside.y, 250.5);
+  const MappedPoint inside = map_point(geo, 200.0, 245.0);
+  EXPECT_GT(std::abs(inside.x - 200.0) + std::abs(inside.y - 245.0), 1.0);
+}
+
+TEST_F(Mask, EmptyMaskCurveLeavesEverythingOutside) {
+  dst.curves[0].points.clear();
+  add(src, {});
+  add(src, {point(150, 250), point(450, 250)});
+  add(dst, {point(160, 240), point(460, 240)});
+  add(src, {point(150, 500), point(450, 400)});
+  add(dst, {point(160, 490), point(460, 420)});
+  build_correspondences(geo);
+  ASSERT_EQ(geo.x_list.size(), 4u);  // control points only: every sample dropped
+  expect_entry(1, {450, 250}, {460, 240}, 0.0);
+  for (const double x : {155.0, 200.0, 449.0}) {
+    const MappedPoint m = map_point(geo, x, 250.0);
+    EXPECT_EQ(m.x, x);
+    EXPECT_EQ(m.y, 250.0);
+  }
+}
+
+}  // namespace
+}  // namespace Zarn::Morvane

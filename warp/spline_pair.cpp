@@ -1,0 +1,50 @@
+// Joint fit and evaluation of the two displacement splines of a warp.
+#include "warp/spline_pair.h"
+
+#include <algorithm>
+
+#include "warp/tps_kernel.h"
+
+namespace Zy::Math {
+
+namespace {
+
+bool same_positions(const Spline& a, const Spline& b) {
+  if (a.points.size() != b.points.size()) return false;
+  for (size_t i = 0; i < a.points.size(); ++i) {
+    if (a.points[i].x != b.points[i].x || a.points[i].y != b.points[i].y) return false;
+  }
+  return true;
+}
+
+double affine_part(const Spline& s, double x, double y) {
+  return (s.affine(1, 0) * x + s.affine(0, 0)) + s.affine(2, 0) * y;
+}
+
+size_t term_count(const Spline& s) {
+  return std::min<size_t>(s.points.size(), s.weights.rows());
+}
+
+}  // namespace
+
+bool fit_spline_pair(Spline& x, Spline& y) {
+  if (!same_positions(x, y)) {
+    const bool fitted_x = x.fit();
+    const bool fitted_y = y.fit();
+    return fitted_x && fitted_y;
+  }
+  Spline* both[2] = {&x, &y};
+  return fit_shared_positions(both, 2);
+}
+
+PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py) {
+  const size_t nx = term_count(x), ny = term_count(y);
+  if (nx != ny) return {x.evaluate(px, py), y.evaluate(px, py)};
+  double sums[2];
+  Kernel::basis_sum_pair(x.points.data(), x.weights.data_block(), y.points.data(),
+                         y.weights.data_block(), nx, static_cast<float>(px), static_cast<float>(py),
+                         sums);
+  return {affine_part(x, px, py) + sums[0], affine_part(y, px, py) + sums[1]};
+}
+
+}  // namespace Zy::Math

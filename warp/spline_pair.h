@@ -1,0 +1,24 @@
+// The two displacement splines of a warp fitted and evaluated together.
+// They share their positions, so one kernel, one decomposition and one
+// logarithm per point serve both, with the same numbers as separate calls.
+#pragma once
+
+#include "warp/thin_plate_spline.h"
+#include "warp/tps_solver.h"
+
+namespace Zy::Math {
+
+// Same result as x.fit() followed by y.fit(). When the two point lists do not
+// hold the same positions it does exactly that; otherwise the two fits
+// share their solve and succeed or fail together.
+bool fit_spline_pair(Spline& x, Spline& y);
+
+struct PairValue {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// {x.evaluate(px, py), y.evaluate(px, py)}, bit for bit, in one pass.
+PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py);
+
+}  // namespace Zy::Math

@@ -1,0 +1,62 @@
+// The portable basis sums and the run-time choice of variant.
+#include "warp/tps_kernel.h"
+
+#include "warp/thin_plate_spline.h"
+
+namespace Zy::Math::Kernel {
+
+namespace portable {
+
+namespace {
+
+double squared_distance(const Vector3& p, float qx, float qy) {
+  return ThinPlateSplineRBF::squared_distance(qx, qy, p.x, p.y);
+}
+
+}  // namespace
+
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
+  double sum = 0.0;
+  for (size_t i = 0; i < n; ++i)
+    sum += w[i] * ThinPlateSplineRBF::basis(squared_distance(p[i], qx, qy));
+  return sum;
+}
+
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]) {
+  double sx = 0.0, sy = 0.0;
+  for (size_t i = 0; i < n; ++i) {
+    const double ex = squared_distance(px[i], qx, qy);
+    const double ey = squared_distance(py[i], qx, qy);
+    const double ux = ThinPlateSplineRBF::basis(ex);
+    sx += wx[i] * ux;
+    sy += wy[i] * (ey == ex ? ux : ThinPlateSplineRBF::basis(ey));
+  }
+  out[0] = sx;
+  out[1] = sy;
+}
+
+}  // namespace portable
+
+#ifdef MORVANE_AVX2_KERNEL
+bool avx2_supported() {
+  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+}
+#endif
+
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_sum(p, w, n, qx, qy);
+#endif
+  return portable::basis_sum(p, w, n, qx, qy);
+}
+
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_sum_pair(px, wx, py, wy, n, qx, qy, out);
+#endif
+  portable::basis_sum_pair(px, wx, py, wy, n, qx, qy, out);
+}
+
+}  // namespace Zy::Math::Kernel

@@ -1,0 +1,42 @@
+// Sums of weighted radial basis terms at one query position: the inner loop
+// of every spline evaluation. A vectorised variant (AVX2 with SLEEF's
+// logarithm, accurate to 1 ulp) is chosen at run time where the processor has
+// it; the portable variant uses std::log. Both skip terms whose squared
+// distance is exactly zero and never read past `n` points or weights.
+#pragma once
+
+#include <cstddef>
+
+#include "Zy/Image/Vector3.h"
+
+namespace Zy::Math::Kernel {
+
+using Zy::Image::Vector3;
+
+// sum over i < n of w[i] * U(e(q, p[i])).
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
+
+// Two such sums over i < n, one per point list and weight list. Where both
+// lists hold the same squared distance (as for the two displacement splines
+// of a warp, which share their positions) one logarithm serves both. Each
+// result is bit-identical to basis_sum of its own list.
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]);
+
+// The variants behind the dispatch, exposed so that both can be tested.
+namespace portable {
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]);
+}  // namespace portable
+
+#ifdef MORVANE_AVX2_KERNEL
+bool avx2_supported();
+namespace avx2 {
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]);
+}  // namespace avx2
+#endif
+
+}  // namespace Zy::Math::Kernel

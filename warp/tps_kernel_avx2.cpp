@@ -1,0 +1,196 @@
+// The basis sums eight points at a time: squared distances in single
+// precision, their natural logarithm in double, fused multiply-adds into
+// eight partial sums. Built with AVX2 and FMA enabled; only called after the
+// run-time check.
+//
+// The logarithm is our own because its arguments are always widened floats,
+// so f = m - 1 and f * f are exact and the classic reduction s = f / (2 + f)
+// with a degree-14 minimax polynomial in s (the coefficients of the freely
+// distributable fdlibm log) stays within 1 ulp of the correctly rounded
+// logarithm with no table and no special-case branch. Library logarithms of
+// that accuracy cost about three times as much here and would not meet the
+// per-pixel budget.
+#include <immintrin.h>
+
+#include <cstring>
+
+#include "warp/tps_kernel.h"
+
+namespace Zy::Math::Kernel::avx2 {
+
+namespace {
+
+// x and y of eight consecutive points (24 floats): six loads, four shuffles.
+[[gnu::always_inline]] inline void load_xy(const Vector3* p, __m256& x, __m256& y) {
+  const float* f = &p->x;
+  const __m256 m03 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f)),
+                                          _mm_loadu_ps(f + 12), 1);  // x0 y0 z0 x1 | x4 y4 z4 x5
+  const __m256 m14 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 4)),
+                                          _mm_loadu_ps(f + 16), 1);  // y1 z1 x2 y2 | y5 z5 x6 y6
+  const __m256 m25 = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(f + 8)),
+                                          _mm_loadu_ps(f + 20), 1);  // z2 x3 y3 z3 | z6 x7 y7 z7
+  const __m256 xy = _mm256_shuffle_ps(m14, m25, _MM_SHUFFLE(2, 1, 3, 2));  // x2 y2 x3 y3 | ...
+  const __m256 yz = _mm256_shuffle_ps(m03, m14, _MM_SHUFFLE(1, 0, 2, 1));  // y0 z0 y1 z1 | ...
+  x = _mm256_shuffle_ps(m03, xy, _MM_SHUFFLE(2, 0, 3, 0));
+  y = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+// Squared distances, y term first, in single precision.
+[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, const Vector3* p) {
+  __m256 x, y;
+  load_xy(p, x, y);
+  const __m256 dx = _mm256_sub_ps(qx, x);
+  const __m256 dy = _mm256_sub_ps(qy, y);
+  return _mm256_add_ps(_mm256_mul_ps(dy, dy), _mm256_mul_ps(dx, dx));
+}
+
+// True when the first n points of a and b have the same x and y, bit for
+// bit; their values (z) may differ. One pass ahead of the sums, so that the
+// shared loop carries no test.
+bool same_positions(const Vector3* a, const Vector3* b, size_t n) {
+  // Eight points are 24 floats, z at floats 2, 5, 8, 11, 14, 17, 20 and 23.
+  const __m256i keep0 = _mm256_setr_epi32(-1, -1, 0, -1, -1, 0, -1, -1);
+  const __m256i keep1 = _mm256_setr_epi32(0, -1, -1, 0, -1, -1, 0, -1);
+  const __m256i keep2 = _mm256_setr_epi32(-1, 0, -1, -1, 0, -1, -1, 0);
+  const auto load = [](const Vector3* p, int at) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&p->x + at));
+  };
+  __m256i diff = _mm256_setzero_si256();
+  const size_t full = n & ~size_t{7};
+  for (size_t i = 0; i < full; i += 8) {
+    const __m256i d0 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 0), load(b + i, 0)), keep0);
+    const __m256i d1 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 8), load(b + i, 8)), keep1);
+    const __m256i d2 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 16), load(b + i, 16)), keep2);
+    diff = _mm256_or_si256(diff, _mm256_or_si256(d0, _mm256_or_si256(d1, d2)));
+  }
+  if (_mm256_testz_si256(diff, diff) == 0) return false;
+  for (size_t i = full; i < n; ++i) {
+    // Bitwise, like the vector test: 0.0 and -0.0 differ, a NaN equals itself.
+    if (std::memcmp(&a[i], &b[i], 2 * sizeof(float)) != 0) return false;
+  }
+  return true;
+}
+
+// ln of four non-negative doubles that are widened floats, so that f = m - 1
+// has at most 24 significant bits and f * f is exact. The exponent and
+// mantissa split on the double bits also takes widened subnormal floats;
+// zero, infinity and NaN yield finite, infinite or NaN values that e * ln e
+// turns into the right 0, infinity or NaN.
+[[gnu::always_inline]] inline __m256d log_of_widened_floats(__m256d e) {
+  // e = 2^k * m with m in [sqrt(1/2), sqrt(2)).
+  const __m256i u =
+      _mm256_add_epi64(_mm256_castpd_si256(e), _mm256_set1_epi64x(0x00095f6200000000));
+  const __m256d dk =
+      _mm256_sub_pd(_mm256_castsi256_pd(_mm256_or_si256(_mm256_srli_epi64(u, 52),
+                                                        _mm256_set1_epi64x(0x4330000000000000))),
+                    _mm256_set1_pd(4503599627371519.0));  // 2^52 + 1023
+  const __m256d m = _mm256_castsi256_pd(
+      _mm256_add_epi64(_mm256_and_si256(u, _mm256_set1_epi64x(0x000fffffffffffff)),
+                       _mm256_set1_epi64x(0x3fe6a09e00000000)));
+  const __m256d f = _mm256_sub_pd(m, _mm256_set1_pd(1.0));
+  const __m256d s = _mm256_div_pd(f, _mm256_add_pd(_mm256_set1_pd(2.0), f));
+  const __m256d z = _mm256_mul_pd(s, s);
+  const __m256d w = _mm256_mul_pd(z, z);
+  // r = z (Lg1 + w (Lg3 + w (Lg5 + w Lg7))) + w (Lg2 + w (Lg4 + w Lg6)), split so
+  // that the two halves run side by side.
+  const __m256d w2 = _mm256_mul_pd(w, w);
+  const __m256d odd = _mm256_fmadd_pd(w2,
+                                      _mm256_fmadd_pd(w, _mm256_set1_pd(1.479819860511658591e-01),
+                                                      _mm256_set1_pd(1.818357216161805012e-01)),
+                                      _mm256_fmadd_pd(w, _mm256_set1_pd(2.857142874366239149e-01),
+                                                      _mm256_set1_pd(6.666666666666735130e-01)));
+  const __m256d even = _mm256_fmadd_pd(w2, _mm256_set1_pd(1.531383769920937332e-01),
+                                       _mm256_fmadd_pd(w, _mm256_set1_pd(2.222219843214978396e-01),
+                                                       _mm256_set1_pd(3.999999999940941908e-01)));
+  const __m256d r = _mm256_fmadd_pd(z, odd, _mm256_mul_pd(w, even));
+  const __m256d hfsq = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), f), f);
+  // k ln2_hi - ((hfsq - (s (hfsq + r) + k ln2_lo)) - f), ln 2 split in two.
+  const __m256d low = _mm256_fmadd_pd(
+      s, _mm256_add_pd(hfsq, r), _mm256_mul_pd(dk, _mm256_set1_pd(1.90821492927058770002e-10)));
+  return _mm256_sub_pd(_mm256_mul_pd(dk, _mm256_set1_pd(6.93147180369123816490e-01)),
+                       _mm256_sub_pd(_mm256_sub_pd(hfsq, low), f));
+}
+
+// e ln e for eight squared distances, as two halves of four.
+struct Basis8 {
+  __m256d lo, hi;
+};
+
+[[gnu::always_inline]] inline __m256d basis4(__m128 e) {
+  const __m256d ed = _mm256_cvtps_pd(e);
+  return _mm256_mul_pd(ed, log_of_widened_floats(ed));
+}
+
+[[gnu::always_inline]] inline Basis8 basis(__m256 e) {
+  return {basis4(_mm256_castps256_ps128(e)), basis4(_mm256_extractf128_ps(e, 1))};
+}
+
+struct Sum8 {
+  __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
+
+  void add(const double* w, const Basis8& b) {
+    lo = _mm256_fmadd_pd(_mm256_loadu_pd(w), b.lo, lo);
+    hi = _mm256_fmadd_pd(_mm256_loadu_pd(w + 4), b.hi, hi);
+  }
+  double total() const {
+    alignas(32) double l[8];
+    _mm256_store_pd(l, lo);
+    _mm256_store_pd(l + 4, hi);
+    return ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
+  }
+};
+
+// The last n % 8 points, padded with points at the query (e = 0) and zero
+// weights, so that the tail runs through the same arithmetic.
+struct Tail {
+  Vector3 p[8];
+  double w[8] = {};
+  Tail(const Vector3* points, const double* weights, size_t count, float qx, float qy) {
+    for (size_t i = 0; i < 8; ++i) {
+      p[i] = i < count ? points[i] : Vector3(qx, qy, 0.0f);
+      if (i < count) w[i] = weights[i];
+    }
+  }
+};
+
+}  // namespace
+
+double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
+  const __m256 vx = _mm256_set1_ps(qx), vy = _mm256_set1_ps(qy);
+  Sum8 sum;
+  const size_t full = n & ~size_t{7};
+  for (size_t i = 0; i < full; i += 8) sum.add(w + i, basis(squared_distance(vx, vy, p + i)));
+  if (full < n) {
+    const Tail t(p + full, w + full, n - full, qx, qy);
+    sum.add(t.w, basis(squared_distance(vx, vy, t.p)));
+  }
+  return sum.total();
+}
+
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]) {
+  if (!same_positions(px, py, n)) {
+    out[0] = basis_sum(px, wx, n, qx, qy);
+    out[1] = basis_sum(py, wy, n, qx, qy);
+    return;
+  }
+  const __m256 vx = _mm256_set1_ps(qx), vy = _mm256_set1_ps(qy);
+  Sum8 sx, sy;
+  const size_t full = n & ~size_t{7};
+  for (size_t i = 0; i < full; i += 8) {
+    const Basis8 u = basis(squared_distance(vx, vy, px + i));
+    sx.add(wx + i, u);
+    sy.add(wy + i, u);
+  }
+  if (full < n) {
+    const Tail tx(px + full, wx + full, n - full, qx, qy);
+    const Tail ty(py + full, wy + full, n - full, qx, qy);
+    const Basis8 u = basis(squared_distance(vx, vy, tx.p));
+    sx.add(tx.w, u);
+    sy.add(ty.w, u);
+  }
+  out[0] = sx.total();
+  out[1] = sy.total();
+}
+
+}  // namespace Zy::Math::Kernel::avx2

@@ -1,0 +1,151 @@
+// Correspondences, mask test and mapping of the warp.
+#include "warp/warp_field.h"
+
+#include "warp/spline_pair.h"
+
+namespace Zarn::Morvane {
+
+namespace {
+
+using Zy::Image::Vector3;
+
+struct Point2 {
+  float x, y;
+};
+
+// The cubic segment from control point a to b, evaluated in single
+// precision in the power form the mask outline and the samples share.
+class Segment {
+ public:
+  Segment(const ControlPoint& a, const ControlPoint& b) {
+    const Point2 p1{a.x + a.out_dx, a.y + a.out_dy};
+    const Point2 p2{b.x + b.in_dx, b.y + b.in_dy};
+    p0_ = {a.x, a.y};
+    d1_ = {p1.x - p0_.x, p1.y - p0_.y};
+    d2_ = {p2.x - (d1_.x + p1.x), p2.y - (d1_.y + p1.y)};
+    d3_ = {3.0f * (p1.x - p2.x) + (b.x - p0_.x), 3.0f * (p1.y - p2.y) + (b.y - p0_.y)};
+  }
+
+  // The point at t = k / n.
+  Point2 at(int k, int n) const {
+    const float t = static_cast<float>(k) / static_cast<float>(n);
+    const float t2 = t * t;
+    return {(3.0f * (d1_.x + d2_.x * t) + d3_.x * t2) * t + p0_.x,
+            (3.0f * (d1_.y + d2_.y * t) + d3_.y * t2) * t + p0_.y};
+  }
+
+ private:
+  Point2 p0_, d1_, d2_, d3_;
+};
+
+// One edge's contribution to the even-odd count (half-open in y).
+bool crosses(Point2 a, Point2 b, float x, float y) {
+  if (!((a.y < y && y <= b.y) || (b.y < y && y <= a.y))) return false;
+  return x > a.x + (b.x - a.x) * ((y - a.y) / (b.y - a.y));
+}
+
+const Stroke* mask_curve(const WarpGeo& geo) {
+  if (geo.dst_curves == nullptr || geo.dst_curves->curves.empty()) return nullptr;
+  return &geo.dst_curves->curves[0];
+}
+
+bool mask_active(const WarpGeo& geo) {
+  return geo.first_is_mask && mask_curve(geo) != nullptr;
+}
+
+// Appends the correspondence of source position s and destination position d.
+void append(WarpGeo& geo, Point2 s, Point2 d) {
+  if (geo.reverse) {
+    geo.x_list.emplace_back(s.x, s.y, d.x - s.x);
+    geo.y_list.emplace_back(s.x, s.y, d.y - s.y);
+  } else {
+    geo.x_list.emplace_back(d.x, d.y, s.x - d.x);
+    geo.y_list.emplace_back(d.x, d.y, s.y - d.y);
+  }
+}
+
+// Control point a of segment a -> b and the samples inside the segment.
+void append_segment(WarpGeo& geo, size_t curve, size_t a, size_t b) {
+  std::vector<ControlPoint>& src = geo.src_curves->curves[curve].points;
+  const std::vector<ControlPoint>& dst = geo.dst_curves->curves[curve].points;
+  const bool mask = geo.first_is_mask;
+  if (mask && curve == 0) {
+    src[a] = dst[a];
+    src[b] = dst[b];
+  }
+  append(geo, {src[a].x, src[a].y}, {dst[a].x, dst[a].y});
+  if (geo.curve_res <= 1) return;
+  const Segment s(src[a], src[b]), d(dst[a], dst[b]);
+  for (int k = 1; k < geo.curve_res; ++k) {
+    const Point2 sk = s.at(k, geo.curve_res);
+    if (mask && curve > 0 && !inside_mask(geo, sk.x, sk.y)) continue;
+    append(geo, sk, d.at(k, geo.curve_res));
+  }
+}
+
+}  // namespace
+
+void build_correspondences(WarpGeo& geo) {
+  geo.x_list.clear();
+  geo.y_list.clear();
+  if (geo.src_curves != nullptr && geo.dst_curves != nullptr) {
+    size_t total = 0;
+    for (const Stroke& c : geo.src_curves->curves) total += c.points.size();
+    geo.x_list.reserve(total);
+    geo.y_list.reserve(total);
+
+    const std::vector<Stroke>& dst = geo.dst_curves->curves;
+    for (size_t i = 0; i < geo.src_curves->curves.size(); ++i) {
+      const Stroke& curve = geo.src_curves->curves[i];
+      const size_t n = curve.points.size();
+      if (n == 0 || i >= dst.size() || dst[i].points.size() < n) continue;
+      if (curve.closed()) append_segment(geo, i, n - 1, 0);
+      for (size_t j = 1; j < n; ++j) append_segment(geo, i, j - 1, j);
+      if (!curve.closed()) {
+        const ControlPoint& s = curve.points[n - 1];
+        const ControlPoint& d = dst[i].points[n - 1];
+        append(geo, {s.x, s.y}, {d.x, d.y});
+      }
+    }
+  }
+  geo.spline_x.points = geo.x_list;
+  geo.spline_y.points = geo.y_list;
+  Zy::Math::fit_spline_pair(geo.spline_x, geo.spline_y);
+}
+
+bool inside_mask(WarpGeo& geo, float x, float y) {
+  const Stroke* outline = mask_curve(geo);
+  if (outline == nullptr) return false;
+  const std::vector<ControlPoint>& p = outline->points;
+  const size_t m = p.size();
+  const int n = geo.curve_res;
+  bool inside = false;
+  for (size_t j = 0; j < m; ++j) {
+    const ControlPoint& a = p[j];
+    const ControlPoint& b = p[(j + 1) % m];
+    const Point2 start{a.x, a.y}, end{b.x, b.y};
+    if (n < 2) {
+      inside ^= crosses(start, end, x, y);
+      continue;
+    }
+    const Segment s(a, b);
+    Point2 previous = start;
+    for (int k = 1; k <= n; ++k) {
+      const Point2 next = s.at(k, n);
+      inside ^= crosses(previous, next, x, y);
+      previous = next;
+    }
+    inside ^= crosses(previous, end, x, y);
+  }
+  return inside;
+}
+
+MappedPoint map_point(WarpGeo& geo, double x, double y) {
+  if (mask_active(geo) && !inside_mask(geo, static_cast<float>(x), static_cast<float>(y))) {
+    return {x, y};
+  }
+  const Zy::Math::PairValue v = Zy::Math::evaluate_pair(geo.spline_x, geo.spline_y, x, y);
+  return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
+}
+
+}  // namespace Zarn::Morvane

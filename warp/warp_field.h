@@ -1,0 +1,38 @@
+// The warp built from the two curve sets of a geometry operator: curve pairs
+// sampled into point correspondences, the two displacement splines fitted to
+// them, the optional mask outline, and the mapping through the warp. All
+// positions are in pixels of the full-size input image.
+#pragma once
+
+#include "warp/warp_geo.h"
+
+namespace Zarn::Morvane {
+
+struct MappedPoint {
+  double x = 0.0;
+  double y = 0.0;
+};
+
+// Samples every curve pair into geo.x_list / geo.y_list and fits
+// geo.spline_x and geo.spline_y to them (a failed fit keeps the previous
+// coefficients). With `first_is_mask` it also copies destination curve 0 over
+// source curve 0 in geo.src_curves, so the mask curve does not move.
+//
+// A source curve whose destination partner is missing or has fewer points is
+// left out whole (no correspondences, no mask copy): pairing it point by
+// point would read past the destination set, and a part of a curve would
+// pull the warp towards a shape the user did not draw.
+void build_correspondences(WarpGeo& geo);
+
+// Even-odd test of (x, y) against the mask outline, curve 0 of
+// geo.dst_curves taken as a closed polyline; an edge counts when
+// y1 < y <= y2 or y2 < y <= y1 and the point lies right of it. False when
+// there is no destination curve 0 or it has no points.
+bool inside_mask(WarpGeo& geo, float x, float y);
+
+// The warp from an output position to the input position that belongs there
+// (or the reverse for the child operator, by geo.reverse at build time).
+// Outside an active mask the position is returned unchanged.
+MappedPoint map_point(WarpGeo& geo, double x, double y);
+
+}  // namespace Zarn::Morvane
