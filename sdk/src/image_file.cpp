@@ -77,43 +77,46 @@ void check_image(const std::string& path) {
   open_input(path)->close();
 }
 
-ImageBuffer read_image(const std::string& path) {
+ImageFile read_image(const std::string& path) {
   auto in = open_input(path);
   const OIIO::ImageSpec& spec = in->spec();
   const int nch = spec.nchannels;
   if (spec.width <= 0 || spec.height <= 0 || nch <= 0)
     throw ImageFileError("Cannot read the image " + path + ": it holds no pixels.");
-  ImageBuffer image;
+  ImageFile image;
   image.width = spec.full_width > 0 ? spec.full_width : spec.width;
   image.height = spec.full_height > 0 ? spec.full_height : spec.height;
   // The file counts rows downwards from the top of its display window.
   const int top = spec.full_y + image.height;
-  image.data = Box(spec.x - spec.full_x, top - (spec.y + spec.height),
-                   spec.x - spec.full_x + spec.width, top - spec.y);
+  const Box data(spec.x - spec.full_x, top - (spec.y + spec.height),
+                 spec.x - spec.full_x + spec.width, top - spec.y);
 
   const size_t w = static_cast<size_t>(spec.width), h = static_cast<size_t>(spec.height);
-  std::vector<float> file(w * h * static_cast<size_t>(nch));
-  const OIIO::stride_t row_bytes =
-      static_cast<OIIO::stride_t>(w * static_cast<size_t>(nch) * sizeof(float));
+  const size_t row_values = w * static_cast<size_t>(nch);
+  std::vector<float> file(row_values * h);
   // Filled from the last row backwards, so the buffer's first row is the bottom one.
-  if (!in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT,
-                      file.data() + (h - 1) * w * static_cast<size_t>(nch), OIIO::AutoStride,
-                      -row_bytes))
+  const auto row_bytes = static_cast<OIIO::stride_t>(row_values * sizeof(float));
+  if (!in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT, file.data() + (h - 1) * row_values,
+                      OIIO::AutoStride, -row_bytes))
     throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()) + ".");
 
+  image.plane = ImagePlane(data, Mask_RGBA);
   const int alpha = spec.alpha_channel;
   const int green = nch >= 3 ? 1 : 0, blue = nch >= 3 ? 2 : 0;
-  image.pixels.resize(w * h * 4);
-  for (size_t i = 0; i < w * h; ++i) {
-    const float* from = file.data() + i * static_cast<size_t>(nch);
-    float* to = image.pixels.data() + i * 4;
-    to[0] = from[0], to[1] = from[green], to[2] = from[blue];
-    to[3] = alpha >= 0 && alpha < nch ? from[alpha] : 1.0f;
+  const float* from = file.data();
+  for (int Y = data.y(); Y < data.t(); ++Y) {
+    float* to = image.plane.writable_pixel(data.x(), Y);
+    for (size_t i = 0; i < w; ++i, from += nch, to += 4) {
+      to[0] = from[0], to[1] = from[green], to[2] = from[blue];
+      to[3] = alpha >= 0 && alpha < nch ? from[alpha] : 1.0f;
+    }
   }
   return image;
 }
 
-void check_sample_type(const std::string& path, SampleType type) {
+void check_writable(const std::string& path, SampleType type) {
+  if (!OIIO::ImageOutput::create(path))
+    throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()) + ".");
   if (type == SampleType::Automatic) return;
   const std::string ext = lower_extension(path);
   const bool eight_bit_only = ext == ".jpg" || ext == ".jpeg";
@@ -128,32 +131,35 @@ void check_sample_type(const std::string& path, SampleType type) {
   if (holds) throw ImageFileError("Cannot write " + path + " with that data type: " + holds + ".");
 }
 
-void write_image(const std::string& path, const ImageBuffer& image, SampleType type,
-                 bool with_alpha) {
+void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
+                 SampleType type) {
   const fs::path target(path);
   const fs::path temp = temporary_path(target);
-  const std::string ext = lower_extension(path);
+  check_writable(path, type);
   auto out = OIIO::ImageOutput::create(path);
-  if (!out) throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()) + ".");
-  check_sample_type(path, type);
-  if (type == SampleType::Automatic) type = automatic_type(ext);
-  const int nch = with_alpha && out->supports("alpha") ? 4 : 3;
+  if (type == SampleType::Automatic) type = automatic_type(lower_extension(path));
+  const int nch = plane.index(Chan_Alpha) >= 0 && out->supports("alpha") ? 4 : 3;
 
-  OIIO::ImageSpec spec(image.width, image.height, nch, type_desc(type));
+  OIIO::ImageSpec spec(width, height, nch, type_desc(type));
   if (nch == 4) spec.alpha_channel = 3;
-  std::vector<float> frame(static_cast<size_t>(image.width) * static_cast<size_t>(image.height) *
-                           static_cast<size_t>(nch));
-  Box inside = image.data;
-  inside.intersect(Box(0, 0, image.width, image.height));
-  // Written top row first, as files count rows downwards.
-  for (int Y = inside.y(); Y < inside.t(); ++Y) {
-    const float* from = image.row(Y) + static_cast<size_t>(inside.x() - image.data.x()) * 4;
-    float* to = frame.data() +
-                (static_cast<size_t>(image.height - 1 - Y) * static_cast<size_t>(image.width) +
-                 static_cast<size_t>(inside.x())) *
-                    static_cast<size_t>(nch);
-    for (int X = inside.x(); X < inside.r(); ++X, from += 4, to += nch)
-      std::copy(from, from + nch, to);
+  const size_t w = static_cast<size_t>(width);
+  std::vector<float> frame(w * static_cast<size_t>(height) * static_cast<size_t>(nch));
+  Box inside = plane.box();
+  inside.intersect(Box(0, 0, width, height));
+  const Channel order[4] = {Chan_Red, Chan_Green, Chan_Blue, Chan_Alpha};
+  for (int c = 0; c < nch; ++c) {
+    const int from_index = plane.index(order[c]);
+    if (from_index < 0) continue;
+    const int stride = plane.channel_count();
+    for (int Y = inside.y(); Y < inside.t(); ++Y) {
+      // Files count rows downwards: the top row goes first.
+      const float* from = plane.pixel(inside.x(), Y) + from_index;
+      float* to = frame.data() +
+                  (static_cast<size_t>(height - 1 - Y) * w + static_cast<size_t>(inside.x())) *
+                      static_cast<size_t>(nch) +
+                  static_cast<size_t>(c);
+      for (int X = inside.x(); X < inside.r(); ++X, from += stride, to += nch) *to = *from;
+    }
   }
 
   std::error_code ec;

@@ -1,15 +1,15 @@
 // Image files through OpenImageIO: reading into float RGBA, writing a frame
 // atomically, and the frame numbers of file-name patterns.
 //
-// Rows count upwards, as everywhere in the host: row 0 of an ImageBuffer is
-// the bottom scanline of the picture, the last row the top one.
+// Rows count upwards, as everywhere in the host: row 0 of a plane is the
+// bottom scanline of the picture, the last row the top one.
 #pragma once
 
 #include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "Zy/Image/Box.h"
+#include "Zy/Image/ImagePlane.h"
 
 namespace Zy::Image {
 
@@ -18,26 +18,19 @@ class ImageFileError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
-// Four floats per pixel (red, green, blue, alpha), rows from bottom to top.
-struct ImageBuffer {
-  int width = 0;  // the frame (display window)
+// An image as a file holds it: its frame (display window) and its pixels,
+// red, green, blue and alpha, over its data window.
+struct ImageFile {
+  int width = 0;
   int height = 0;
-  Box data;                   // where the pixels are, inside or around the frame
-  std::vector<float> pixels;  // data.w() x data.h() x 4, row data.y() first
-
-  const float* row(int y) const {
-    return pixels.data() + static_cast<size_t>(y - data.y()) * static_cast<size_t>(data.w()) * 4;
-  }
-  float* row(int y) {
-    return pixels.data() + static_cast<size_t>(y - data.y()) * static_cast<size_t>(data.w()) * 4;
-  }
+  ImagePlane plane;
 };
 
 // Reads a whole image. Grey becomes red = green = blue; an image without an
 // alpha channel is opaque (alpha 1). Alpha comes back associated
 // (premultiplied), as OpenImageIO hands it over. Throws ImageFileError with
 // the path and the library's reason.
-ImageBuffer read_image(const std::string& path);
+ImageFile read_image(const std::string& path);
 
 // Checks that the file opens as an image, reading its header only.
 void check_image(const std::string& path);
@@ -46,17 +39,19 @@ void check_image(const std::string& path);
 // PNG, JPEG and others, 16 bit for TIFF, half floats for OpenEXR).
 enum class SampleType { Automatic, UInt8, UInt16, Half, Float };
 
-// Checks that the file's format can hold `type`; throws ImageFileError
-// naming the file and what its format holds.
-void check_sample_type(const std::string& path, SampleType type);
+// Checks that `path` can be written with `type`: its extension names an image
+// format that holds that type. Throws ImageFileError naming the file and what
+// its format holds.
+void check_writable(const std::string& path, SampleType type);
 
-// Writes the frame 0 <= X < width, 0 <= Y < height of `image` (zero outside
-// its data) to `path`, with alpha when `with_alpha` and the format holds it.
+// Writes the frame 0 <= X < width, 0 <= Y < height of `plane` (zero outside
+// its box) to `path`: its red, green and blue, and its alpha when the plane
+// has one and the file's format holds it.
 // The pixels go to a temporary file in the same folder (made when missing),
 // which is renamed to `path` only once complete: no half-written file is
 // ever left under `path`. Throws ImageFileError naming the file.
-void write_image(const std::string& path, const ImageBuffer& image, SampleType type,
-                 bool with_alpha);
+void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
+                 SampleType type);
 
 // Whether `pattern` holds a frame number: a run of '#' (one digit each) or
 // printf's %d with an optional zero-padded width such as %04d.

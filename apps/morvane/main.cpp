@@ -1,0 +1,71 @@
+// The morvane program: renders scripts and prints them as the host saves them.
+#include <CLI/CLI.hpp>
+
+#include <iostream>
+
+#include "frame_range.h"
+#include "render_command.h"
+#include "script_command.h"
+
+namespace {
+
+const char* const kFooter =
+    "Plug-ins are loaded from the folders of ZY_PLUGIN_PATH (':'-separated), then from\n"
+    "lib/morvane/plugins next to the installed program (build/plugins in a build tree).\n"
+    "The script format is described in docs/script-format.md.";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "Renders Morvane scripts from the command line and prints them as the host saves them."};
+  app.name("morvane");
+  app.footer(kFooter);
+  app.require_subcommand(1);
+  app.set_version_flag("--version", "morvane " MORVANE_VERSION);
+
+  morvane::RenderRequest render;
+  std::string frames;
+  CLI::App* render_app = app.add_subcommand("render",
+                                            "Renders every Write node of SCRIPT for every frame; "
+                                            "exits with 0 only when every frame was written.");
+  render_app->add_option("SCRIPT", render.script, "The script to render.")->required();
+  render_app->add_option(
+      "--frames,-f", frames,
+      "The frames to render: A-B, or one frame A (default: the Root node's range, or frame 1).");
+  render_app
+      ->add_option("--threads,-j", render.threads,
+                   "Threads to render rows on (default 0: every core).")
+      ->check(CLI::NonNegativeNumber);
+  render_app
+      ->add_option("--set,-s", render.settings,
+                   "Sets a knob before rendering, e.g. --set Morvane1.blend=0.5; repeatable.")
+      ->allow_extra_args(false);
+  render_app->add_flag("--quiet,-q", render.quiet, "Prints nothing but errors.");
+  render_app->add_flag("--timing", render.timing,
+                       "Prints the render and write time of every image.");
+
+  std::string script;
+  std::vector<std::string> settings;
+  CLI::App* script_app = app.add_subcommand("script",
+                                            "Prints SCRIPT as the host saves it: every node with "
+                                            "every knob that differs from its default.");
+  script_app->add_option("SCRIPT", script, "The script to read.")->required();
+  script_app->add_option("--set,-s", settings, "Sets a knob before printing; repeatable.")
+      ->allow_extra_args(false);
+
+  CLI11_PARSE(app, argc, argv);
+
+  if (render_app->parsed()) {
+    if (!frames.empty()) {
+      try {
+        render.frames = morvane::parse_frame_range(frames);
+      } catch (const std::invalid_argument& e) {
+        std::cerr << "morvane: " << e.what() << '\n';
+        return 2;
+      }
+    }
+    return morvane::run_render(render);
+  }
+  return morvane::run_script(script, settings);
+}

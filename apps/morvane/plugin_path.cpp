@@ -1,0 +1,25 @@
+// The plug-in folders, found relative to the running program so that an
+// installed tree and a build tree both work wherever they are moved.
+#include "plugin_path.h"
+
+#include <filesystem>
+
+#include "Zy/Host/PluginLoader.h"
+
+namespace morvane {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> plugin_search_path() {
+  std::vector<std::string> folders = Zy::Image::PluginLoader::search_path("");
+  std::error_code ec;
+  const fs::path program = fs::read_symlink("/proc/self/exe", ec);
+  if (ec) return folders;
+  for (const char* relative : {MORVANE_INSTALLED_PLUGIN_RELDIR, MORVANE_BUILD_PLUGIN_RELDIR}) {
+    const fs::path folder = (program.parent_path() / relative).lexically_normal();
+    if (fs::is_directory(folder, ec)) folders.push_back(folder.string());
+  }
+  return folders;
+}
+
+}  // namespace morvane

@@ -1,0 +1,50 @@
+// Progress reports of a render.
+#include "progress.h"
+
+#include <iomanip>
+#include <ostream>
+
+namespace morvane {
+
+namespace {
+constexpr int kBarWidth = 32;
+}
+
+Progress::Progress(std::ostream& out, Style style, int images)
+    : out_(out),
+      style_(style),
+      images_(images > 0 ? images : 1),
+      start_(std::chrono::steady_clock::now()) {}
+
+Progress::~Progress() {
+  if (style_ == Style::Bar && drawn_ >= 0) out_ << '\n' << std::flush;
+}
+
+void Progress::rows(int done, int total) {
+  if (style_ != Style::Bar || total <= 0) return;
+  draw_bar((written_ + static_cast<double>(done) / total) / images_);
+}
+
+void Progress::written(const std::string& path, int frame) {
+  ++written_;
+  if (style_ == Style::Lines)
+    out_ << "Wrote frame " << frame << " to " << path << " (" << written_ << " of " << images_
+         << ").\n"
+         << std::flush;
+  if (style_ == Style::Bar) draw_bar(static_cast<double>(written_) / images_);
+}
+
+void Progress::draw_bar(double fraction) {
+  const int permille = static_cast<int>(fraction * 1000.0);
+  if (permille == drawn_) return;
+  drawn_ = permille;
+  const int filled = permille * kBarWidth / 1000;
+  const double seconds =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
+       << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] " << std::setw(3)
+       << permille / 10 << "%  " << written_ << "/" << images_ << " images  " << std::fixed
+       << std::setprecision(1) << seconds << " s" << std::flush;
+}
+
+}  // namespace morvane

@@ -1,0 +1,37 @@
+// What a render tells the person running it: a progress bar on a terminal,
+// one plain line per written file otherwise, nothing when quiet.
+#pragma once
+
+#include <chrono>
+#include <iosfwd>
+#include <string>
+
+namespace morvane {
+
+class Progress {
+ public:
+  enum class Style { Quiet, Lines, Bar };
+
+  // `out` is where the reports go; `images` is the number of files to write.
+  Progress(std::ostream& out, Style style, int images);
+  ~Progress();
+  Progress(const Progress&) = delete;
+  Progress& operator=(const Progress&) = delete;
+
+  // Rows of the image being rendered; calls never overlap.
+  void rows(int done, int total);
+  // An image was written (to its final name).
+  void written(const std::string& path, int frame);
+
+ private:
+  void draw_bar(double fraction);
+
+  std::ostream& out_;
+  Style style_;
+  int images_;
+  int written_ = 0;
+  int drawn_ = -1;  // the bar's last permille, to redraw only on change
+  std::chrono::steady_clock::time_point start_;
+};
+
+}  // namespace morvane

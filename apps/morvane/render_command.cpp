@@ -1,0 +1,101 @@
+// The render road: check everything that can be checked before the first
+// pixel, then for each frame store the knobs, render each Write node's rows
+// in parallel and write its file atomically.
+#include "render_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <iostream>
+
+#include "Zy/Host/ImageFile.h"
+#include "Zy/Host/ReadOp.h"
+#include "Zy/Host/RowEngine.h"
+#include "Zy/Host/WriteOp.h"
+#include "progress.h"
+#include "session.h"
+
+namespace morvane {
+
+using namespace Zy::Image;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double seconds_since(Clock::time_point start) {
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+std::vector<WriteOp*> write_nodes(const Graph& graph) {
+  std::vector<WriteOp*> writes;
+  for (const auto& node : graph.nodes())
+    if (auto* write = dynamic_cast<WriteOp*>(node->op())) writes.push_back(write);
+  return writes;
+}
+
+// Everything that needs no pixels: files to read exist, files to write can be made.
+void check_before_rendering(const Graph& graph, const std::vector<WriteOp*>& writes,
+                            const FrameRange& range) {
+  for (const auto& node : graph.nodes())
+    if (auto* read = dynamic_cast<ReadOp*>(node->op())) read->check_frames(range.first, range.last);
+  for (WriteOp* write : writes) write->check_frames(range.first, range.last);
+}
+
+void store_knobs(const Graph& graph, const OutputContext& context) {
+  for (const auto& node : graph.nodes()) node->store_knobs(context);
+}
+
+}  // namespace
+
+int run_render(const RenderRequest& request) {
+  try {
+    const Session session;
+    const auto graph = session.load(request.script, request.settings);
+    const std::vector<WriteOp*> writes = write_nodes(*graph);
+    if (writes.empty()) {
+      std::cerr << "morvane: the script " << request.script
+                << " has no Write node, so there is nothing to render.\n";
+      return 1;
+    }
+    FrameRange range;
+    if (request.frames)
+      range = *request.frames;
+    else if (graph->frame_range())
+      range = {graph->frame_range()->first, graph->frame_range()->last};
+    OutputContext first;
+    first.setFrame(range.first);
+    store_knobs(*graph, first);  // the file names the checks look at
+    check_before_rendering(*graph, writes, range);
+
+    const Progress::Style style = request.quiet           ? Progress::Style::Quiet
+                                  : isatty(STDERR_FILENO) ? Progress::Style::Bar
+                                                          : Progress::Style::Lines;
+    Progress progress(std::cerr, style, range.count() * static_cast<int>(writes.size()));
+    RenderOptions options;
+    options.threads = request.threads;
+    options.progress = [&progress](int done, int total) { progress.rows(done, total); };
+    for (int frame = range.first; frame <= range.last; ++frame) {
+      OutputContext context;
+      context.setFrame(frame);
+      store_knobs(*graph, context);
+      for (WriteOp* write : writes) {
+        const Clock::time_point start = Clock::now();
+        const ImagePlane plane = render(*write, context, write->written_channels(), options);
+        const double rendered = seconds_since(start);
+        write->write(plane, frame);
+        const std::string path = write->file_for_frame(frame);
+        if (request.timing)
+          std::cerr << "Frame " << frame << " of " << write->node()->name() << ": rendered in "
+                    << rendered << " s, written in " << seconds_since(start) - rendered << " s.\n";
+        progress.written(path, frame);
+      }
+    }
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "morvane: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace morvane

@@ -1,0 +1,55 @@
+// Plug-ins, script and command-line settings.
+#include "session.h"
+
+#include "plugin_path.h"
+
+namespace morvane {
+
+using Zy::Image::Graph;
+using Zy::Image::ScriptError;
+using Zy::Image::ScriptKnob;
+
+namespace {
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string text;
+  for (const std::string& item : items) text += (text.empty() ? "" : ", ") + item;
+  return text;
+}
+
+void apply_setting(Graph& graph, const std::string& setting) {
+  const std::string option = "--set " + setting;
+  const size_t equals = setting.find('=');
+  const size_t dot = setting.find('.');
+  if (equals == std::string::npos || dot == std::string::npos || dot > equals || dot == 0 ||
+      dot + 1 == equals)
+    throw ScriptError(option + ": expected NODE.KNOB=VALUE.");
+  const std::string node_name = setting.substr(0, dot);
+  Zy::Image::Node* node = graph.find(node_name);
+  if (!node) throw ScriptError(option + ": the script has no node named " + node_name + ".");
+  ScriptKnob knob = Zy::Image::parse_value(setting.substr(equals + 1), {option, 0});
+  knob.name = setting.substr(dot + 1, equals - dot - 1);
+  graph.set_knob(*node, knob);
+}
+
+}  // namespace
+
+Session::Session() : folders_(plugin_search_path()), load_errors_(loader_.load_all(folders_)) {}
+
+std::unique_ptr<Graph> Session::load(const std::string& script,
+                                     const std::vector<std::string>& settings) const {
+  std::unique_ptr<Graph> graph;
+  try {
+    graph = std::make_unique<Graph>(Zy::Image::read_script_file(script));
+  } catch (const Zy::Image::UnknownClassError& e) {
+    std::string message = std::string(e.what()) + " Plug-in folders searched: " +
+                          (folders_.empty() ? "none" : joined(folders_)) +
+                          " (add folders with ZY_PLUGIN_PATH).";
+    if (!load_errors_.empty()) message += " Plug-ins that failed to load: " + joined(load_errors_);
+    throw ScriptError(message);
+  }
+  for (const std::string& setting : settings) apply_setting(*graph, setting);
+  return graph;
+}
+
+}  // namespace morvane

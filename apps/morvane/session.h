@@ -1,0 +1,32 @@
+// What every morvane command starts with: the plug-ins loaded from the
+// search path and the script made into a graph, with the command line's
+// knob settings applied.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Zy/Host/Graph.h"
+#include "Zy/Host/PluginLoader.h"
+
+namespace morvane {
+
+class Session {
+ public:
+  // Loads every plug-in of the search path; failures are kept for messages.
+  Session();
+
+  // Reads the script and applies each "NODE.KNOB=VALUE" of `settings` in
+  // order. Throws Zy::Image::ScriptError with a message a person can act on
+  // (an unknown class also names the plug-in folders searched).
+  std::unique_ptr<Zy::Image::Graph> load(const std::string& script,
+                                         const std::vector<std::string>& settings) const;
+
+ private:
+  Zy::Image::PluginLoader loader_;
+  std::vector<std::string> folders_;
+  std::vector<std::string> load_errors_;
+};
+
+}  // namespace morvane

@@ -1,0 +1,66 @@
+// A node graph made from a script: the nodes with their knob values and
+// connections, the frame range of its Root, and the script text it saves as.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "Zy/Host/Node.h"
+#include "Zy/Host/Script.h"
+
+namespace Zy::Image {
+
+// A node class that no loaded plug-in registers.
+class UnknownClassError : public ScriptError {
+ public:
+  UnknownClassError(const std::string& message, std::string class_name)
+      : ScriptError(message), class_name_(std::move(class_name)) {}
+  const std::string& class_name() const { return class_name_; }
+
+ private:
+  std::string class_name_;
+};
+
+class Graph {
+ public:
+  struct FrameRange {
+    int first = 1;
+    int last = 1;
+  };
+
+  // Makes the nodes of `script` (their classes must be registered already),
+  // sets their knobs and connects their inputs. Throws ScriptError naming
+  // the file and line: UnknownClassError for an unknown class, and errors for
+  // an unknown knob, a value its knob rejects, a bad or repeated node name,
+  // an unknown input, too many inputs and inputs that form a loop.
+  explicit Graph(const Script& script);
+
+  const std::vector<std::unique_ptr<Node>>& nodes() const { return nodes_; }
+  // The node of that name, or null.
+  Node* find(const std::string& name) const;
+
+  // The range of the Root node, if the script has one.
+  const std::optional<FrameRange>& frame_range() const { return range_; }
+
+  // Sets one knob of a node from script text, e.g. a command line's
+  // NODE.KNOB=VALUE; `knob.place` names where it came from in messages.
+  void set_knob(Node& node, const ScriptKnob& knob);
+
+  // Writes the graph as the host saves it: Root, then every node in order
+  // with its name, inputs and every knob whose value is not its default.
+  void write(std::ostream& out) const;
+
+ private:
+  void add_node(const ScriptNode& script_node);
+  void read_root(const ScriptNode& script_node);
+  void connect(Node& node, const ScriptKnob& inputs);
+  void check_loops() const;
+
+  std::vector<std::unique_ptr<Node>> nodes_;
+  std::optional<FrameRange> range_;
+};
+
+}  // namespace Zy::Image

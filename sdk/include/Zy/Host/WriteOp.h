@@ -1,0 +1,52 @@
+// The "Write" node: passes its input through and writes it, frame by frame,
+// to an image file whose name holds the frame number.
+#pragma once
+
+#include <string>
+
+#include "Zy/Host/ImageFile.h"
+#include "Zy/Image/Iop.h"
+
+namespace Zy::Image {
+
+class WriteOp : public Iop {
+ public:
+  explicit WriteOp(Node* node);
+
+  const char* class_name() const override { return "Write"; }
+  const char* help_text() const override;
+  const char* input_label(int input, char* buffer) const override;
+  void knobs(Knob_Closure& f) override;
+  void fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) override;
+
+  // The labels of the "datatype" knob, in SampleType order, and of "channels".
+  static const char* const kDataTypes[];
+  static const char* const kChannels[];
+
+  // The file of `frame`, as ReadOp::file_for_frame.
+  std::string file_for_frame(double frame) const;
+  SampleType sample_type() const {
+    return datatype > 0 && datatype <= static_cast<int>(SampleType::Float)
+               ? static_cast<SampleType>(datatype)
+               : SampleType::Automatic;
+  }
+
+  // Checks, before anything is rendered, that frames first to last can be
+  // written: a file name, a frame number in it when there are several
+  // frames, an image format for its extension that holds the data type.
+  // Throws ImageFileError naming the node and the fault.
+  void check_frames(int first, int last) const;
+
+  // Writes `plane` (rendered from this operator for `frame`) as that
+  // frame's file: the whole frame of the format, atomically.
+  void write(const ImagePlane& plane, double frame) const;
+
+  // The channels to render and write: red, green and blue, with alpha when chosen.
+  ChannelSet written_channels() const { return channels == 1 ? Mask_RGBA : Mask_RGB; }
+
+  std::string file;
+  int datatype = 0;  // a SampleType
+  int channels = 0;  // 0 "rgb", 1 "rgba"
+};
+
+}  // namespace Zy::Image

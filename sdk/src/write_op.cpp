@@ -1,0 +1,83 @@
+// The "Write" node: frames to image files through OpenImageIO.
+#include "Zy/Host/WriteOp.h"
+
+#include <cmath>
+
+#include "Zy/Host/Node.h"
+#include "Zy/Image/Knob_Closure.h"
+#include "Zy/Image/Version.h"
+
+namespace Zy::Image {
+
+namespace {
+Op* make_write(Node* node) {
+  return new WriteOp(node);
+}
+const Op::Description write_record("Write", make_write, __DATE__ " for " ZY_IMAGE_VERSION_STRING);
+
+std::string node_name(const Op& op) {
+  return op.node() ? op.node()->name() : "Write";
+}
+}  // namespace
+
+const char* const WriteOp::kDataTypes[] = {"auto", "8 bit", "16 bit", "half", "float", nullptr};
+const char* const WriteOp::kChannels[] = {"rgb", "rgba", nullptr};
+
+WriteOp::WriteOp(Node* node) : Iop(node) {
+  inputs(1);
+}
+
+const char* WriteOp::help_text() const {
+  return "Writes its input to image files, one per frame; #### or %04d in the file name stand for "
+         "the frame number. The data type follows the extension (8 bit for PNG and JPEG, 16 bit "
+         "for TIFF, half floats for OpenEXR) unless the datatype knob names one.";
+}
+
+const char* WriteOp::input_label(int, char*) const {
+  return "image";
+}
+
+void WriteOp::knobs(Knob_Closure& f) {
+  f.knob(File_Knob, StringPtr, &file, "file", "file", nullptr);
+  Tooltip(f,
+          "The file of each frame; #### or %04d stand for the frame number, padded to that width.");
+  f.knob(Enumeration_Knob, IntPtr, &datatype, "datatype", "data type", kDataTypes);
+  Tooltip(f, "The samples written: auto follows the file's extension.");
+  f.knob(Enumeration_Knob, IntPtr, &channels, "channels", "channels", kChannels);
+  Tooltip(f, "Whether alpha is written too (where the file's format holds it).");
+}
+
+void WriteOp::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
+  if (Iop* in = input(0)) in->get(y, x, r, channels, row);
+}
+
+std::string WriteOp::file_for_frame(double frame) const {
+  return frame_file_name(file, static_cast<int>(std::lround(frame)));
+}
+
+void WriteOp::check_frames(int first, int last) const {
+  const std::string name = node_name(*this);
+  if (file.empty()) throw ImageFileError("Node " + name + " has no file to write.");
+  if (last > first && !has_frame_number(file))
+    throw ImageFileError("Node " + name + " would write frames " + std::to_string(first) + " to " +
+                         std::to_string(last) + " all to " + file +
+                         ": put the frame number in its file name as #### or %04d.");
+  if (!input(0)) throw ImageFileError("Node " + name + " has no input to write.");
+  try {
+    check_writable(file_for_frame(first), sample_type());
+  } catch (const ImageFileError& e) {
+    throw ImageFileError("Node " + name + ": " + e.what());
+  }
+}
+
+void WriteOp::write(const ImagePlane& plane, double frame) const {
+  const Format& frame_format = format();
+  try {
+    write_image(file_for_frame(frame), plane, frame_format.width(), frame_format.height(),
+                sample_type());
+  } catch (const ImageFileError& e) {
+    throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
+  }
+}
+
+}  // namespace Zy::Image
