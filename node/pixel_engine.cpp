@@ -1,17 +1,90 @@
-// The pixel engine: rows of the warped image.
+// The pixel engine: rows of the warped image, and the node's rows by output
+// mode. Output rows are in proxy pixels, the warp in full-size pixels; every
+// output pixel centre is mapped (output position -> input position) and input
+// 0 is sampled there with the footprint of the mapped neighbours.
+#include "Zy/Image/Pixel.h"
 #include "Zy/Image/Row.h"
 #include "node/morvane_iop.h"
+#include "warp/warp_field.h"
 
 namespace Zarn::Morvane {
 
 using namespace Zy::Image;
 
+namespace {
+
+// The input position, in output pixels, that output position (px, py) shows.
+Vector2 mapped(WarpGeo& geo, const OutputContext& context, float px, float py) {
+  const Vector2 s = context.proxy_scale(), t = context.proxy_offset();
+  const double fx = (static_cast<double>(px) - t.x) / s.x;
+  const double fy = (static_cast<double>(py) - t.y) / s.y;
+  const MappedPoint m = map_point(geo, fx, fy);
+  const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
+  return {t.x + s.x * mx, t.y + s.y * my};
+}
+
+}  // namespace
+
 void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
-  if (Iop* in = input(0)) in->get(y, x, r, channels, row);
+  Iop* in = input(0);
+  if (warp_geo.warp_amount == 0.0) {  // NaN is not 0: it warps
+    if (in) in->get(y, x, r, channels, row);
+    return;
+  }
+  if (!in) {  // nothing to sample: the image is zero everywhere
+    row.erase(channels, x, r);
+    return;
+  }
+  InterestRatchet ratchet;
+  Pixel pixel(channels);
+  pixel.interest_ratchet = &ratchet;
+  const OutputContext& context = outputContext();
+  const float row_centre = static_cast<float>(y) + 0.5f;
+  const float next_row_centre = static_cast<float>(y) + 1.5f;
+  Vector2 q = mapped(warp_geo, context, static_cast<float>(x) + 0.5f, row_centre);
+  for (int X = x; X < r; ++X) {
+    const Vector2 v = mapped(warp_geo, context, static_cast<float>(X) + 0.5f, next_row_centre);
+    const Vector2 u = mapped(warp_geo, context, static_cast<float>(X) + 1.5f, row_centre);
+    in->sample(q, u - q, v - q, pixel);
+    for (Channel z : channels) row.writable(z)[X] = pixel[z];
+    q = u;  // the next pixel's centre, already mapped
+  }
 }
 
 void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
+  switch (showwhat) {
+    case Show_Src:
+      if (Iop* in = input(0)) in->get(y, x, r, channels, row);
+      return;
+    case Show_SrcWarp:
+      MorvaneMath::fill_row(y, x, r, channels, row);
+      return;
+    case Show_Dst:
+      if (Iop* in = input(1)) in->get(y, x, r, channels, row);
+      return;
+    case Show_DstWarp:
+      if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);
+      return;
+    case Show_Blend:
+      break;
+    default:
+      return;  // an unknown mode computes nothing
+  }
+  const float b = blend;
+  if (b >= 1.0f) {
+    if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);
+    return;
+  }
   MorvaneMath::fill_row(y, x, r, channels, row);
+  if (!(b > 0.0f) || !dst_warp) return;
+  Row other(x, r);
+  dst_warp->fill_row(y, x, r, channels, other);
+  const float keep = 1.0f - b;
+  for (Channel z : channels) {
+    float* out = row.writable(z);
+    const float* theirs = other[z];
+    for (int X = x; X < r; ++X) out[X] = out[X] * keep + theirs[X] * b;
+  }
 }
 
 }  // namespace Zarn::Morvane

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "Zy/Image/Row.h"
+#include "sample_cache.h"
 
 namespace Zy::Image {
 
@@ -14,19 +15,25 @@ const Format& empty_format() {
 }
 }  // namespace
 
-Iop::Iop(Node* node) : Op(node) {}
+Iop::Iop(Node* node) : Op(node), sample_cache_(std::make_unique<SampleCache>()) {}
 
 Iop::~Iop() = default;
 
-const Format& Iop::format() const { return info_.format ? *info_.format : empty_format(); }
+const Format& Iop::format() const {
+  return info_.format ? *info_.format : empty_format();
+}
 
 const Format& Iop::full_size_format() const {
   return info_.full_size_format ? *info_.full_size_format : format();
 }
 
-Iop* Iop::input(int n) const { return dynamic_cast<Iop*>(Op::input(n)); }
+Iop* Iop::input(int n) const {
+  return dynamic_cast<Iop*>(Op::input(n));
+}
 
-void Iop::_validate(bool) { copy_info(0); }
+void Iop::_validate(bool) {
+  copy_info(0);
+}
 
 void Iop::copy_info(int n) {
   Iop* in = input(n);
@@ -42,6 +49,7 @@ void Iop::request(int x, int y, int r, int t, const ChannelSet& channels, int co
   requested_box_.merge(x, y, r, t);
   requested_channels_ += channels;
   request_count_ += count;
+  sample_cache_ = std::make_unique<SampleCache>();  // the area grew: cached pixels are stale
   _request_region(x, y, r, t, channels, count);
 }
 
@@ -54,6 +62,7 @@ void Iop::forget_request() {
   requested_box_ = Box();
   requested_channels_ = ChannelSet();
   request_count_ = 0;
+  sample_cache_ = std::make_unique<SampleCache>();
 }
 
 void Iop::_request_region(int x, int y, int r, int t, const ChannelSet& channels, int count) {

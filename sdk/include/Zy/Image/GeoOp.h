@@ -15,7 +15,7 @@ class Scene;
 enum GroupType {
   Group_Primitives = 0,  // a change re-creates the primitives
   Group_Vertices = 1,
-  Group_Points = 2,      // a change recomputes the points
+  Group_Points = 2,  // a change recomputes the points
   Group_Attributes = 3,
   Group_Last = 4,
 };
@@ -50,8 +50,9 @@ class GeoOp : public Op {
   Hash geo_hash[Group_Last];
 
  protected:
-  // Hashes, compares with the hashes of the last build and builds what changed;
-  // the first build rebuilds everything.
+  // Hashes (the points group starting from the output context's proxy),
+  // compares with the hashes of the last build and builds what changed; the
+  // first build rebuilds everything.
   void _validate(bool for_real) override;
 
  private:

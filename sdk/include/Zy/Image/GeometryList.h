@@ -1,29 +1,56 @@
-// Geometry built by geometry operators: objects with points, attributes and
-// the primitives that the list owns.
+// Geometry built by geometry operators: objects with points, named
+// attributes and the primitives that the list owns.
 #pragma once
 
+#include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
+#include "Attribute.h"
 #include "GeoOp.h"
 #include "Matrix4.h"
-#include "Vector3.h"
+#include "Primitive.h"
 
 namespace Zy::Image {
 
 class Iop;
-class Primitive;
 
-using PointList = std::vector<Vector3>;
+// How a viewer draws an object.
+enum DisplayMode : int32_t {
+  Display_Off = 0,
+  Display_Wireframe = 1,
+  Display_Solid = 2,
+  Display_SolidLines = 3,
+  Display_Textured = 4,  // solid, textured by the object's material
+};
 
-// One object of a geometry list.
+// Bits of GeoInfo::flags.
+enum GeoInfoFlags : uint32_t {
+  Object_Preview = 1u << 0,  // drawn as the preview of the operator that made it
+};
+
+// One object of a geometry list, and how a viewer draws it.
 struct GeoInfo {
   PointList points;
+  std::vector<std::unique_ptr<Attribute>> attributes;
   std::vector<std::unique_ptr<Primitive>> primitives;
-  Matrix4 matrix = Matrix4::identity();
-  Iop* material = nullptr;  // the image that textures the object
-  GeoOp* source = nullptr;  // the geometry operator that made it
+
+  Matrix4 matrix = Matrix4::identity();  // object to world
+  Iop* material = nullptr;               // the image that textures the object
+
+  int32_t display_mode = Display_Off;  // in the interactive viewer
+  int32_t render_mode = Display_Off;   // in a rendered preview
+  uint8_t selected = 0;
+  uint8_t visible = 0;
+  uint32_t flags = 0;  // GeoInfoFlags
+  // The operators that made the object, that a viewer asks to pick it, and
+  // that draws it; null when the list was made by hand.
+  GeoOp* made_by = nullptr;
+  GeoOp* picked_by = nullptr;
+  GeoOp* drawn_by = nullptr;
+
+  // The attribute of that name and group, or null.
+  Attribute* attribute(GroupType group, const char* name);
 };
 
 class GeometryList {
@@ -33,14 +60,22 @@ class GeometryList {
   GeometryList(const GeometryList&) = delete;
   GeometryList& operator=(const GeometryList&) = delete;
 
-  int size() const { return static_cast<int>(objects_.size()); }
-  GeoInfo& object(int n) { return *objects_.at(static_cast<size_t>(n)); }
-  const GeoInfo& object(int n) const { return *objects_.at(static_cast<size_t>(n)); }
+  int objects() const { return static_cast<int>(objects_.size()); }
+  // Object n; throws std::out_of_range naming n when it does not exist.
+  GeoInfo& object(int n);
+  const GeoInfo& object(int n) const;
 
+  // Frees every object with its primitives.
   void delete_objects();
   // Adds object n (and any missing before it); an existing object stays.
   void add_object(int n);
   PointList* writable_points(int obj);
+  // The attribute of object `obj`, made when missing or of another type, and
+  // sized to the object's points or primitives (by `group`). Throws
+  // std::invalid_argument naming the attribute for a group that holds no
+  // attributes (vertices, attributes).
+  Attribute* writable_attribute(int obj, GroupType group, const char* name, AttribType type);
+  // The list takes ownership of `primitive`, which the primitive allocator made.
   void add_primitive(int obj, Primitive* primitive);
 
  private:

@@ -39,7 +39,8 @@ class Iop : public Op {
   Iop* input(int n) const;
 
   // Asks this operator for an area (or, without an area, its whole box) of
-  // the channels for `count` uses; accumulates until forget_request().
+  // the channels for `count` uses; accumulates until forget_request(). Both
+  // drop the pixels cached for sample(); the host calls them before rows.
   void request(int x, int y, int r, int t, const ChannelSet& channels, int count);
   void request(const ChannelSet& channels, int count);
   void forget_request();
@@ -51,8 +52,12 @@ class Iop : public Op {
   // through fill_row, zeros outside it and for channels this operator lacks.
   void get(int y, int x, int r, const ChannelSet& channels, Row& row);
 
-  // Filtered value around `center` (output pixels; pixel centres at +0.5),
-  // the footprint spanned by the derivatives du and dv. See sample.cpp.
+  // Filtered value of every channel of `out` around `center` (this
+  // operator's pixels; pixel (X, Y) covers X..X+1, Y..Y+1, its centre at
+  // +0.5), the footprint spanned by the derivatives du and dv; 0 outside the
+  // data. Reads the requested area (the whole box when nothing was
+  // requested), computed once on the first sample. Safe to call from many
+  // threads at once. The filter is described in sample.cpp.
   void sample(const Vector2& center, const Vector2& du, const Vector2& dv, Pixel& out);
 
   // Computes one row span; the host calls it only inside the data box.
@@ -67,13 +72,21 @@ class Iop : public Op {
   void copy_info(int n);
   void copy_info() { copy_info(0); }
 
+  // Sources whose pixels already sit in memory return them, and samples read
+  // them there instead of a copy; the plane must stay until forget_request().
+  virtual const ImagePlane* memory_plane() const { return nullptr; }
+
   IopInfo info_;
 
  private:
-  friend class ImagePlane;
+  struct SampleCache;
+  // The pixels that samples read, made on the first sample.
+  const ImagePlane& sample_plane();
+
   Box requested_box_;
   ChannelSet requested_channels_;
   int request_count_ = 0;
+  std::unique_ptr<SampleCache> sample_cache_;
 };
 
 }  // namespace Zy::Image

@@ -19,7 +19,8 @@ class Render : public Iop {
   void build_handles(ViewerContext* ctx) override;
 
  protected:
-  // Validates the geometry, which rebuilds what its hashes say changed.
+  // Takes the info of input 0, then validates the geometry, which rebuilds
+  // what its hashes say changed.
   void _validate(bool for_real) override;
 };
 

@@ -1,0 +1,39 @@
+// The row engine: computes an operator's output rows in parallel on every
+// core into an image plane, after one validation, so no geometry rebuild can
+// overlap the rows.
+#pragma once
+
+#include <functional>
+
+#include "Zy/Image/Box.h"
+#include "Zy/Image/ChannelSet.h"
+#include "Zy/Image/ImagePlane.h"
+#include "Zy/Image/Iop.h"
+#include "Zy/Image/OutputContext.h"
+
+namespace Zy::Image {
+
+struct RenderOptions {
+  int threads = 0;  // 0 or less: every core
+  // Called after each finished row with the rows done so far and the total;
+  // calls come from the worker threads but never two at once.
+  std::function<void(int done, int total)> progress;
+};
+
+// Fills `area` of `op` with `channels` by Iop::get, rows in parallel. The
+// operator must be validated and its input requests made; nothing here
+// validates. Throws the first exception that a row raised.
+ImagePlane render_rows(Iop& op, const Box& area, const ChannelSet& channels,
+                       const RenderOptions& options);
+
+// The whole road for one output context: every operator upstream of
+// `output` computes for `context` and is invalidated; `output` is validated
+// (which rebuilds what changed), earlier requests are forgotten and `area`
+// with `channels` is requested once, then the rows are filled in parallel.
+ImagePlane render(Iop& output, const OutputContext& context, const Box& area,
+                  const ChannelSet& channels, const RenderOptions& options);
+// The same for the whole frame (format) of `output` as validated.
+ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& channels,
+                  const RenderOptions& options);
+
+}  // namespace Zy::Image
