@@ -13,6 +13,7 @@
 #include <cmath>
 #include <vector>
 
+#include <cblas.h>
 #include <vnl/algo/vnl_svd.h>
 
 extern "C" {
@@ -43,10 +44,25 @@ bool build_kernel(const std::vector<Zy::Image::Vector3>& p, std::vector<double>&
   return finite;
 }
 
+// Runs OpenBLAS on the calling thread only while it lives. The fit runs
+// during validation, right before the row engine's workers start: OpenBLAS
+// threads woken for the decomposition would keep spinning next to them.
+class SingleThreadedBlas {
+ public:
+  SingleThreadedBlas() : previous_(openblas_get_num_threads()) { openblas_set_num_threads(1); }
+  ~SingleThreadedBlas() { openblas_set_num_threads(previous_); }
+  SingleThreadedBlas(const SingleThreadedBlas&) = delete;
+  SingleThreadedBlas& operator=(const SingleThreadedBlas&) = delete;
+
+ private:
+  int previous_;
+};
+
 // All eigenvalues (ascending) of the symmetric matrix whose lower triangle
 // is in `a`, which is overwritten by the eigenvectors (as columns).
 bool eigen_decompose(int n, std::vector<double>& a, std::vector<double>& lambda) {
   lambda.assign(n, 0.0);
+  const SingleThreadedBlas one_thread;
   int info = 0, lwork = -1, liwork = -1, iwork_size = 0;
   double work_size = 0.0;
   dsyevd_("V", "L", &n, a.data(), &n, lambda.data(), &work_size, &lwork, &iwork_size, &liwork,

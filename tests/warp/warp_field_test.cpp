@@ -210,16 +210,19 @@ TEST_F(Mask, CopiesCurveZeroAndDropsSamplesOutside) {
     EXPECT_EQ(std::memcmp(&s, &d, sizeof(ControlPoint)), 0) << "point " << j;
   }
   // Curve 0, open: 4 + 3 * 6 entries, all without displacement. Curve 1:
-  // point 0, the samples at x = 150 + 300 k / 7 that lie inside (k = 1, 2, 3),
-  // and point 1, which is entered although it lies outside.
+  // point 0, the samples that lie inside (k = 1, 2, 3 of 7: with zero tangents
+  // the samples crowd towards the ends), and point 1, which is entered
+  // although it lies outside.
   ASSERT_EQ(geo.x_list.size(), 22u + 5u);
   for (size_t i = 0; i < 22; ++i) {
     EXPECT_EQ(geo.x_list[i].z, 0.0f) << i;
     EXPECT_EQ(geo.y_list[i].z, 0.0f) << i;
   }
   expect_entry(22, {150, 250}, {160, 240}, 0.0);
+  const Stroke &s1 = src.curves[1], &d1 = dst.curves[1];
   for (int k = 1; k <= 3; ++k) {
-    expect_entry(22 + k, {150 + 300.0 * k / 7, 250}, {160 + 300.0 * k / 7, 240}, 1e-3);
+    expect_entry(22 + k, bezier(s1.points[0], s1.points[1], k / 7.0),
+                 bezier(d1.points[0], d1.points[1], k / 7.0), 1e-3);
   }
   expect_entry(26, {450, 250}, {460, 240}, 0.0);
 
