@@ -1,4 +1,5 @@
-// Knob base: names, flags, the user-interface context and change announcements.
+// Knob base: names, flags, the user-interface context, undo steps and change
+// announcements.
 #include "Zy/Image/Knob.h"
 
 #include <ostream>
@@ -11,16 +12,25 @@
 
 namespace Zy::Image {
 
-Knob* Knob::showPanel = nullptr;
+namespace {
+// Only its address is used: knob_changed(Knob::showPanel) says the panel opened.
+Knob show_panel_sentinel(nullptr, "showPanel");
+}  // namespace
 
-bool ValueStuffI::value_stuff(int, ValueStuffArgs&) { return false; }
+Knob* const Knob::showPanel = &show_panel_sentinel;
+
+bool ValueStuffI::value_stuff(int, ValueStuffArgs&) {
+  return false;
+}
 
 Knob::Knob(Knob_Closure* f, const char* name, const char* label)
     : node_(f ? f->node() : nullptr), name_(name ? name : ""), label_(label ? label : "") {}
 
 Knob::~Knob() = default;
 
-Op* Knob::op() const { return node_ ? node_->op() : nullptr; }
+Op* Knob::op() const {
+  return node_ ? node_->op() : nullptr;
+}
 
 const OutputContext& Knob::uiContext() const {
   static const OutputContext standalone;
@@ -35,8 +45,13 @@ const Format* Knob::input_format() const {
   return &in->full_size_format();
 }
 
-void Knob::new_undo(const char*) {}
-void Knob::extra_undo() {}
+void Knob::new_undo(const char* label) {
+  if (node_) node_->undo_stack().open_step(label, *this);
+}
+
+void Knob::extra_undo() {
+  if (node_) node_->undo_stack().add_to_step(*this);
+}
 
 void Knob::changed() {
   if (node_) node_->knob_changed(this);
@@ -48,8 +63,12 @@ bool Knob::handles_visible(ViewerContext* ctx) const {
 
 void Knob::store_curves(StoreType, void*, Hash&, const OutputContext&) {}
 void Knob::append_hash(Hash&, const OutputContext*) {}
-int Knob::collect_key_frames(std::set<int>&) { return 0; }
-bool Knob::read_script(const char*) { return false; }
+int Knob::collect_key_frames(std::set<int>&) {
+  return 0;
+}
+bool Knob::read_script(const char*) {
+  return false;
+}
 void Knob::write_script(std::ostream&, const char*, bool) const {}
 
 void Knob_Closure::decorate_last(const char* tooltip, int set_flags, int clear_flags,
@@ -61,9 +80,15 @@ void Knob_Closure::decorate_last(const char* tooltip, int set_flags, int clear_f
   if (range) last_knob->set_range(range[0], range[1]);
 }
 
-void Tooltip(Knob_Closure& f, const char* text) { f.decorate_last(text, 0, 0, nullptr); }
-void SetFlags(Knob_Closure& f, int flags) { f.decorate_last(nullptr, flags, 0, nullptr); }
-void ClearFlags(Knob_Closure& f, int flags) { f.decorate_last(nullptr, 0, flags, nullptr); }
+void Tooltip(Knob_Closure& f, const char* text) {
+  f.decorate_last(text, 0, 0, nullptr);
+}
+void SetFlags(Knob_Closure& f, int flags) {
+  f.decorate_last(nullptr, flags, 0, nullptr);
+}
+void ClearFlags(Knob_Closure& f, int flags) {
+  f.decorate_last(nullptr, 0, flags, nullptr);
+}
 void SetRange(Knob_Closure& f, double min, double max) {
   const double range[2] = {min, max};
   f.decorate_last(nullptr, 0, 0, range);

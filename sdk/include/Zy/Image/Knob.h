@@ -18,26 +18,31 @@ class Op;
 class Format;
 class ViewerContext;
 
-// Kind codes given to Knob_Closure::knob.
+// Kind codes given to Knob_Closure::knob, with the data-type code each
+// expects. Numeric kinds (int, enumeration, bool, float, two doubles) can be
+// animated by keys over frames.
 enum KnobKind : int {
-  Named_Knob = 0,      // no value, no label: a name the host keeps
-  Int_Knob = 3,        // int32
-  Enumeration_Knob = 4,// int32, extra: null-terminated item labels
-  Bool_Knob = 6,       // bool
-  Float_Knob = 8,      // float
-  Custom_Knob = 21,    // a plug-in's Knob object, passed as extra
-  Text_Knob = 26,      // a panel label
-  Button_Knob = 32,    // no value; pressing calls knob_changed
-  Double2_Knob = 42,   // two doubles
+  Named_Knob = 0,        // Custom: no value, no label: a name the host keeps
+  String_Knob = 1,       // StringPtr: a line of text
+  File_Knob = 2,         // StringPtr: a file name
+  Int_Knob = 3,          // IntPtr
+  Enumeration_Knob = 4,  // IntPtr, extra: null-terminated array of item labels
+  Bool_Knob = 6,         // BoolPtr
+  Float_Knob = 8,        // FloatPtr
+  Custom_Knob = 21,      // Custom: a plug-in's Knob, handed over as extra (a Knob*)
+  Text_Knob = 26,        // Custom: a panel label, extra: a text or null
+  Button_Knob = 32,      // Custom: no value; pressing calls knob_changed
+  Double2_Knob = 42,     // DoublePtr: two doubles
 };
 
 // Data-type codes: what the bound member is; the first argument of store_curves.
 enum StoreType : int {
-  DoublePtr = 0,
-  FloatPtr = 1,
-  IntPtr = 3,
-  BoolPtr = 5,
-  Custom = 18,
+  DoublePtr = 0,  // double (two for Double2_Knob)
+  FloatPtr = 1,   // float
+  IntPtr = 3,     // int32_t
+  BoolPtr = 5,    // bool
+  StringPtr = 9,  // std::string
+  Custom = 18,    // whatever the custom knob binds; no member for valueless kinds
 };
 
 // Request codes of value_stuff.
@@ -59,15 +64,19 @@ class ValueStuffI {
 class Knob : public ValueStuffI {
  public:
   // Flag bits.
-  static constexpr int FORCE_RANGE = 0x4;  // values are clamped to the range
-  static constexpr int DISABLED = 0x80;    // greyed out; shows no viewer handles
-  static constexpr int STARTLINE = 0x4000; // starts a new line in the panel
+  static constexpr int FORCE_RANGE = 0x4;   // values are clamped to the range
+  static constexpr int DISABLED = 0x80;     // greyed out; shows no viewer handles
+  static constexpr int STARTLINE = 0x4000;  // starts a new line in the panel
 
-  // The knob whose knob_changed call says that the panel was opened.
-  static Knob* showPanel;
+  // The knob whose knob_changed call says that the panel was opened: a
+  // sentinel that belongs to no node.
+  static Knob* const showPanel;
 
   Knob(Knob_Closure* f, const char* name, const char* label = nullptr);
   ~Knob() override;
+  // The host keeps knobs by address (undo steps, its knob list).
+  Knob(const Knob&) = delete;
+  Knob& operator=(const Knob&) = delete;
 
   const std::string& name() const { return name_; }
   const std::string& label() const { return label_; }
@@ -89,13 +98,16 @@ class Knob : public ValueStuffI {
   // The full-size format of the operator's input 0, or null.
   const Format* input_format() const;
 
-  // Opens a new undo step that restores this knob's current value; `label`
-  // names it (null: unnamed). extra_undo adds this knob to the step just opened.
+  // Opens a new step on the node's undo stack holding this knob's script
+  // text as it is now, before the change the caller is about to make; `label`
+  // names the step (null: unnamed). extra_undo adds this knob's text to the
+  // step just opened. A knob without a node records nothing.
   void new_undo(const char* label);
   void extra_undo();
 
-  // Announces a change to the host: the node recomputes, its operator's
-  // knob_changed is called and the script counts as modified.
+  // Announces a change to the host: the node stores its knobs for the user
+  // interface's context, its operator is invalidated and its knob_changed
+  // is called with this knob.
   virtual void changed();
 
   virtual const char* class_name() const { return "Knob"; }
@@ -104,15 +116,16 @@ class Knob : public ValueStuffI {
   virtual void draw_viewer_handles(ViewerContext*) {}
 
   // Stores the value for `context` into the bound member `dest` (of type
-  // `type`) and appends it to `hash`.
+  // `type`; may be null) and appends it to `hash`.
   virtual void store_curves(StoreType type, void* dest, Hash& hash, const OutputContext& context);
   // Appends the value for `context` (null: as it stands) to `hash`.
   virtual void append_hash(Hash& hash, const OutputContext* context);
   // Inserts the frames of the knob's keys; returns the number of keys.
   virtual int collect_key_frames(std::set<int>& frames);
 
-  // Script text of the value. read_script returns false when the text is not
-  // a value of this knob; write_script writes braces around it when `braces`.
+  // Script text of the value. read_script is given the value without the
+  // outer braces that write_script writes around it when `braces` is set,
+  // and returns false when the text is not a value of this knob.
   virtual bool read_script(const char* text);
   virtual void write_script(std::ostream& out, const char* unused, bool braces) const;
   // Answers whether the value is saved even when it equals the default.

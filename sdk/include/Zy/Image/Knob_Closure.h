@@ -1,6 +1,7 @@
 // The closure an operator's knobs() declares its knobs to. The host runs
-// knobs() with different closures: one that makes the knobs, one that stores
-// their values into the bound members, one that lists them.
+// knobs() with different closures: one that makes the knobs (the first run
+// on a new node), others that store the knobs' values into the bound members
+// or hash them. Every run must declare the same knobs in the same order.
 #pragma once
 
 #include "Knob.h"
@@ -13,11 +14,15 @@ class Knob_Closure {
 
   // Declares one knob: kind code, data-type code, bound member (or null),
   // script name, label and an extra value by kind (KnobKind). Returns the
-  // knob, or null when this closure makes and keeps none.
+  // knob, or null when there is none. For Custom_Knob the extra value is a
+  // Knob* that the operator made while makeKnobs() answers true; the host
+  // takes it over. At other times the operator passes null.
   virtual Knob* knob(int kind, int data_type, void* member, const char* name, const char* label,
                      const void* extra) = 0;
-  // Applies a tooltip, flags or a range to the knob just declared.
-  virtual void decorate_last(const char* tooltip, int set_flags, int clear_flags, const double* range);
+  // Applies a tooltip, flags or a range to the knob just declared (the
+  // closures that do not make knobs ignore it).
+  virtual void decorate_last(const char* tooltip, int set_flags, int clear_flags,
+                             const double* range);
   // Whether a knob of this script name is wanted from this pass.
   virtual bool wants_knob(const char* name) const { return name != nullptr; }
 
