@@ -1,7 +1,7 @@
 // The curve knob's value as script text: a versioned, whitespace-separated
 // text of the mask mode, the current curves and the keyshapes. The writer's
-// output is byte-exact (old scripts are compared against it); the reader
-// accepts what the writer writes and survives any other text.
+// output is fixed byte for byte, so a script saved again does not change; the
+// reader accepts what the writer writes and survives any other text.
 #pragma once
 
 #include <functional>
