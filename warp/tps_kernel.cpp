@@ -13,12 +13,16 @@ double squared_distance(const Vector3& p, float qx, float qy) {
   return ThinPlateSplineRBF::squared_distance(qx, qy, p.x, p.y);
 }
 
+// w * e * ln e, multiplied in that order; nothing where e is exactly 0.
+double term(double w, double e) {
+  return e == 0.0 ? 0.0 : w * e * std::log(e);
+}
+
 }  // namespace
 
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
   double sum = 0.0;
-  for (size_t i = 0; i < n; ++i)
-    sum += w[i] * ThinPlateSplineRBF::basis(squared_distance(p[i], qx, qy));
+  for (size_t i = 0; i < n; ++i) sum += term(w[i], squared_distance(p[i], qx, qy));
   return sum;
 }
 
@@ -28,9 +32,13 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
   for (size_t i = 0; i < n; ++i) {
     const double ex = squared_distance(px[i], qx, qy);
     const double ey = squared_distance(py[i], qx, qy);
-    const double ux = ThinPlateSplineRBF::basis(ex);
-    sx += wx[i] * ux;
-    sy += wy[i] * (ey == ex ? ux : ThinPlateSplineRBF::basis(ey));
+    if (ex != 0.0) {
+      const double ln = std::log(ex);
+      sx += wx[i] * ex * ln;
+      sy += ey == ex ? wy[i] * ex * ln : term(wy[i], ey);
+    } else {
+      sy += term(wy[i], ey);
+    }
   }
   out[0] = sx;
   out[1] = sy;

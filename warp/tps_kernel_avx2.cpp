@@ -74,8 +74,8 @@ bool same_positions(const Vector3* a, const Vector3* b, size_t n) {
 // ln of four non-negative doubles that are widened floats, so that f = m - 1
 // has at most 24 significant bits and f * f is exact. The exponent and
 // mantissa split on the double bits also takes widened subnormal floats;
-// zero, infinity and NaN yield finite, infinite or NaN values that e * ln e
-// turns into the right 0, infinity or NaN.
+// zero gives a finite value and infinity a positive one, so w * e * ln e
+// comes out as 0 and as infinity there, and NaN stays NaN.
 [[gnu::always_inline]] inline __m256d log_of_widened_floats(__m256d e) {
   // e = 2^k * m with m in [sqrt(1/2), sqrt(2)).
   const __m256i u =
@@ -88,7 +88,7 @@ bool same_positions(const Vector3* a, const Vector3* b, size_t n) {
       _mm256_add_epi64(_mm256_and_si256(u, _mm256_set1_epi64x(0x000fffffffffffff)),
                        _mm256_set1_epi64x(0x3fe6a09e00000000)));
   const __m256d f = _mm256_sub_pd(m, _mm256_set1_pd(1.0));
-  const __m256d s = _mm256_div_pd(f, _mm256_add_pd(_mm256_set1_pd(2.0), f));
+  const __m256d s = _mm256_div_pd(f, _mm256_add_pd(m, _mm256_set1_pd(1.0)));  // f / (2 + f)
   const __m256d z = _mm256_mul_pd(s, s);
   const __m256d w = _mm256_mul_pd(z, z);
   // r = z (Lg1 + w (Lg3 + w (Lg5 + w Lg7))) + w (Lg2 + w (Lg4 + w Lg6)), split so
@@ -104,33 +104,35 @@ bool same_positions(const Vector3* a, const Vector3* b, size_t n) {
                                                        _mm256_set1_pd(3.999999999940941908e-01)));
   const __m256d r = _mm256_fmadd_pd(z, odd, _mm256_mul_pd(w, even));
   const __m256d hfsq = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), f), f);
-  // k ln2_hi - ((hfsq - (s (hfsq + r) + k ln2_lo)) - f), ln 2 split in two.
+  // (k ln2_hi + f) - (hfsq - (s (hfsq + r) + k ln2_lo)), ln 2 split in two.
+  // k ln2_hi is a multiple of 2^-32 below 2^10 and f a multiple of 2^-24, so
+  // their sum is exact and can be formed before the polynomial is ready.
+  const __m256d high = _mm256_fmadd_pd(dk, _mm256_set1_pd(6.93147180369123816490e-01), f);
   const __m256d low = _mm256_fmadd_pd(
       s, _mm256_add_pd(hfsq, r), _mm256_mul_pd(dk, _mm256_set1_pd(1.90821492927058770002e-10)));
-  return _mm256_sub_pd(_mm256_mul_pd(dk, _mm256_set1_pd(6.93147180369123816490e-01)),
-                       _mm256_sub_pd(_mm256_sub_pd(hfsq, low), f));
+  return _mm256_sub_pd(high, _mm256_sub_pd(hfsq, low));
 }
 
-// e ln e for eight squared distances, as two halves of four.
+// Eight squared distances as two halves of four, widened, with their
+// logarithms.
 struct Basis8 {
-  __m256d lo, hi;
+  __m256d e_lo, e_hi, ln_lo, ln_hi;
 };
 
-[[gnu::always_inline]] inline __m256d basis4(__m128 e) {
-  const __m256d ed = _mm256_cvtps_pd(e);
-  return _mm256_mul_pd(ed, log_of_widened_floats(ed));
-}
-
 [[gnu::always_inline]] inline Basis8 basis(__m256 e) {
-  return {basis4(_mm256_castps256_ps128(e)), basis4(_mm256_extractf128_ps(e, 1))};
+  const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(e));
+  const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1));
+  return {lo, hi, log_of_widened_floats(lo), log_of_widened_floats(hi)};
 }
 
+// Eight partial sums of w * e * ln e, multiplied in that order. A zero
+// distance adds w * 0 times a finite logarithm, that is nothing.
 struct Sum8 {
   __m256d lo = _mm256_setzero_pd(), hi = _mm256_setzero_pd();
 
   void add(const double* w, const Basis8& b) {
-    lo = _mm256_fmadd_pd(_mm256_loadu_pd(w), b.lo, lo);
-    hi = _mm256_fmadd_pd(_mm256_loadu_pd(w + 4), b.hi, hi);
+    lo = _mm256_fmadd_pd(_mm256_mul_pd(_mm256_loadu_pd(w), b.e_lo), b.ln_lo, lo);
+    hi = _mm256_fmadd_pd(_mm256_mul_pd(_mm256_loadu_pd(w + 4), b.e_hi), b.ln_hi, hi);
   }
   double total() const {
     alignas(32) double l[8];
