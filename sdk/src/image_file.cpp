@@ -16,12 +16,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The library's reason as the end of a sentence.
+// The library's reason as the end of a sentence, its full stop included.
 std::string reason(std::string text) {
-  while (!text.empty() &&
-         (std::isspace(static_cast<unsigned char>(text.back())) || text.back() == '.'))
-    text.pop_back();
-  return text.empty() ? "the library gave no reason" : text;
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  if (text.empty()) return "the library gave no reason.";
+  const char last = text.back();
+  return last == '.' || last == '?' || last == '!' ? text : text + ".";
 }
 
 std::string lower_extension(const std::string& path) {
@@ -36,8 +36,7 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
   if (!fs::exists(path, ec))
     throw ImageFileError("Cannot read the image " + path + ": no such file.");
   auto in = OIIO::ImageInput::open(path);
-  if (!in)
-    throw ImageFileError("Cannot read the image " + path + ": " + reason(OIIO::geterror()) + ".");
+  if (!in) throw ImageFileError("Cannot read the image " + path + ": " + reason(OIIO::geterror()));
   return in;
 }
 
@@ -98,7 +97,7 @@ ImageFile read_image(const std::string& path) {
   const auto row_bytes = static_cast<OIIO::stride_t>(row_values * sizeof(float));
   if (!in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT, file.data() + (h - 1) * row_values,
                       OIIO::AutoStride, -row_bytes))
-    throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()) + ".");
+    throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()));
 
   image.plane = ImagePlane(data, Mask_RGBA);
   const int alpha = spec.alpha_channel;
@@ -116,7 +115,7 @@ ImageFile read_image(const std::string& path) {
 
 void check_writable(const std::string& path, SampleType type) {
   if (!OIIO::ImageOutput::create(path))
-    throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()) + ".");
+    throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()));
   if (type == SampleType::Automatic) return;
   const std::string ext = lower_extension(path);
   const bool eight_bit_only = ext == ".jpg" || ext == ".jpeg";
@@ -170,7 +169,7 @@ void write_image(const std::string& path, const ImagePlane& plane, int width, in
   auto fail = [&](const std::string& why) {
     out.reset();
     fs::remove(temp, ec);
-    throw ImageFileError("Cannot write " + path + ": " + reason(why) + ".");
+    throw ImageFileError("Cannot write " + path + ": " + reason(why));
   };
   if (!out->open(temp.string(), spec)) fail(out->geterror());
   if (!out->write_image(OIIO::TypeDesc::FLOAT, frame.data())) fail(out->geterror());

@@ -45,12 +45,26 @@ class Reader {
     return result;
   }
 
+  // One brace group gives its inner text; any other text is taken whole,
+  // without its outer blanks, and needs balanced braces.
   ScriptKnob lone_value() {
-    skip_blanks();
     ScriptKnob knob;
-    value(knob, "a value");
     skip_blanks();
-    if (!at_end()) fail("expected nothing after the value, found " + describe_token(next_word()));
+    const size_t begin = pos_;
+    if (!at_end() && peek() == '{') {
+      value(knob, "a value");
+      skip_blanks();
+      if (at_end()) return knob;
+    }
+    size_t end = text_.size();
+    while (end > begin && is_blank(text_[end - 1])) --end;
+    long depth = 0;
+    for (size_t i = begin; i < end && depth >= 0; ++i)
+      depth += text_[i] == '{' ? 1 : text_[i] == '}' ? -1 : 0;
+    if (depth != 0)
+      fail("expected a value with balanced braces, found " + describe_token(text_.substr(begin)));
+    knob.value = std::string(text_.substr(begin, end - begin));
+    knob.group = false;
     return knob;
   }
 

@@ -20,7 +20,7 @@ std::string node_name(const Op& op) {
 }
 }  // namespace
 
-const char* const WriteOp::kDataTypes[] = {"auto", "8 bit", "16 bit", "half", "float", nullptr};
+const char* const WriteOp::kDataTypes[] = {"auto", "uint8", "uint16", "half", "float", nullptr};
 const char* const WriteOp::kChannels[] = {"rgb", "rgba", nullptr};
 
 WriteOp::WriteOp(Node* node) : Iop(node) {

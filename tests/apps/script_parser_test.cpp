@@ -151,12 +151,15 @@ TEST(ScriptValue, RejectsWhatNoValueCanHold) {
   std::ostringstream out;
   EXPECT_THROW(write_value(out, "a}b"), ScriptError);
   EXPECT_THROW(write_value(out, "{a"), ScriptError);
-  try {
-    parse_value("0.5 0.7", {"--set Morvane1.blend", 0});
-    FAIL() << "two words taken as one value";
-  } catch (const ScriptError& e) {
-    EXPECT_THAT(e.what(),
-                HasSubstr("--set Morvane1.blend: expected nothing after the value, found '0.7'."));
+  EXPECT_EQ(parse_value(" 0.5 0.7 ", {"--set", 0}).value, "0.5 0.7");
+  EXPECT_EQ(parse_value("{a} {b}", {"--set", 0}).value, "{a} {b}");
+  for (const char* text : {"{keys 1", "a}b", "{a}}"}) {
+    try {
+      parse_value(text, {"--set Morvane1.blend", 0});
+      ADD_FAILURE() << text << " taken as a value";
+    } catch (const ScriptError& e) {
+      EXPECT_THAT(e.what(), HasSubstr("--set Morvane1.blend: expected "));
+    }
   }
 }
 

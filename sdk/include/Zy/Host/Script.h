@@ -50,9 +50,10 @@ Script parse_script(std::string_view text, const std::string& file);
 // Reads and parses a script file; a file that cannot be read is a ScriptError.
 Script read_script_file(const std::string& path);
 
-// Parses one knob value as it would stand after a knob name (a word or a
-// brace group, nothing after it), e.g. the VALUE of a command line's
-// NODE.KNOB=VALUE. Throws ScriptError naming `place` when it is not one value.
+// Parses a knob value standing alone, e.g. the VALUE of a command line's
+// NODE.KNOB=VALUE: one brace group gives its inner text, any other text is
+// the value as it stands (blanks around it dropped). Throws ScriptError
+// naming `place` when its braces do not balance.
 ScriptKnob parse_value(std::string_view text, const ScriptPlace& place);
 
 // Writes `text` as a value that parse_value reads back unchanged: as it

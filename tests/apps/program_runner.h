@@ -1,0 +1,55 @@
+// Test fixture: runs the built morvane program in a fresh folder, as a user
+// would, and reads back the images it writes.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "Zy/Host/ImageFile.h"
+
+namespace morvane_test {
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+class ProgramTest : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A file of the test folder.
+  std::string path(const std::string& name) const { return (folder_ / name).string(); }
+  void write_file(const std::string& name, const std::string& text) const;
+  std::string read_file(const std::string& name) const;
+  // The files of the test folder and below, relative, sorted.
+  std::vector<std::string> files() const;
+
+  // Runs `morvane ARGS` in the test folder.
+  RunResult morvane(const std::string& args) const;
+
+  // Writes a position-coded float image: red (X + 0.5) / 1000, green
+  // (Y + 0.5) / 1000, blue (X * 7 + Y * 13) % 64 / 64, alpha 1; `salt`
+  // is added to blue so two images differ everywhere.
+  void write_coded_image(const std::string& name, int width, int height, float salt = 0) const;
+  Zy::Image::ImageFile read_image(const std::string& name) const;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Text of a curve knob with one closed curve through `points` (x, y pairs,
+// no tangents) and no keyshapes, as the knob's reader takes it.
+std::string curve_text(const std::vector<std::pair<double, double>>& points);
+
+// The largest difference between two images' red, green, blue and alpha over
+// `area`, which both must cover.
+float largest_difference(const Zy::Image::ImagePlane& a, const Zy::Image::ImagePlane& b,
+                         const Zy::Image::Box& area);
+
+}  // namespace morvane_test
