@@ -1,8 +1,9 @@
 // Sums of weighted radial basis terms at one query position: the inner loop
-// of every spline evaluation. A vectorised variant (AVX2 with SLEEF's
-// logarithm, accurate to 1 ulp) is chosen at run time where the processor has
-// it; the portable variant uses std::log. Both skip terms whose squared
-// distance is exactly zero and never read past `n` points or weights.
+// of every spline evaluation. A vectorised variant (AVX2 and FMA, with a
+// logarithm within 1 ulp) is chosen at run time where the processor has it;
+// the portable variant uses std::log. Both add w * e * ln e for every term
+// whose squared distance e is not exactly zero, and never read past `n`
+// points or weights.
 #pragma once
 
 #include <cstddef>
