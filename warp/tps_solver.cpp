@@ -3,12 +3,14 @@
 // The bordered system [K P; P^T 0] [w; a] = [Y; 0] is solved by eliminating
 // the affine part first, with the kernel inverted through its spectrum:
 // K = Q diag(l) Q^T is symmetric, so its singular values are |l|. A value
-// that comes out exactly zero would be left out of the pseudo-inverse, but it
-// also makes the rank fall short of n, which fails the fit; so a successful
-// fit inverts every eigenvalue, however small: Kinv = Q diag(1/l) Q^T. Then M = P^T Kinv P (3 x 3,
-// pseudo-inverted through vnl_svd so that collinear positions still fit), a = Minv P^T Kinv Y and w
-// = Kinv (Y - P a). Everything is applied in the eigenbasis (Q^T P, Q^T Y), so Kinv is never formed
-// and every value column costs only two more matrix-vector products.
+// that comes out exactly zero would be left out of the pseudo-inverse, but
+// it also makes the rank fall short of n, which fails the fit; so a
+// successful fit inverts every eigenvalue, however small:
+// Kinv = Q diag(1/l) Q^T. Then M = P^T Kinv P (3 x 3, pseudo-inverted
+// through vnl_svd so that collinear positions still fit), a = Minv P^T Kinv Y
+// and w = Kinv (Y - P a). Everything is applied in the eigenbasis (Q^T P,
+// Q^T Y), so Kinv is never formed and every value column costs only two more
+// matrix-vector products.
 #include "warp/tps_solver.h"
 
 #include <cmath>
