@@ -264,20 +264,22 @@ TEST(SplinePair, FailsTogetherAndKeepsBoth) {
 // 0 and 1 (both give 0), widened subnormal floats, an overflow to infinity,
 // and a spread of ordinary ones.
 TEST(BasisKernel, VariantsAgreeWithStdLogTermByTerm) {
+  // Squared distances from the origin: d * d.
   std::vector<Vector3> p;
-  for (const float d : {0.0f, 1.0f, 1e-22f, 3e-21f, 2.5f, 0.7071f, 1.41421f, 77.0f, 1919.0f}) {
-    p.emplace_back(100.0f + d, 50.0f, 0.0f);
+  for (const float d :
+       {0.0f, 1.0f, 1e-22f, 3e-21f, 2.5f, 0.7071f, 1.41421f, 77.0f, 1919.0f, 3e19f}) {
+    p.emplace_back(d, 0.0f, 0.0f);
   }
-  p.emplace_back(3e19f, 50.0f, 0.0f);  // squared distance overflows to infinity
+  ASSERT_EQ(std::fpclassify(ThinPlateSplineRBF::squared_distance(0, 0, p[2].x, 0)), FP_SUBNORMAL);
+  ASSERT_TRUE(std::isinf(ThinPlateSplineRBF::squared_distance(0, 0, p.back().x, 0)));
   for (size_t i = 0; i < p.size(); ++i) {
-    const float e = ThinPlateSplineRBF::squared_distance(100.0f, 50.0f, p[i].x, p[i].y);
+    const float e = ThinPlateSplineRBF::squared_distance(0.0f, 0.0f, p[i].x, p[i].y);
     const double want = ThinPlateSplineRBF::basis(e);
     const double one = 1.0;
-    const double got_portable = Kernel::portable::basis_sum(&p[i], &one, 1, 100.0f, 50.0f);
-    EXPECT_EQ(got_portable, want) << "point " << i;
+    EXPECT_EQ(Kernel::portable::basis_sum(&p[i], &one, 1, 0.0f, 0.0f), want) << "point " << i;
 #ifdef MORVANE_AVX2_KERNEL
     if (Kernel::avx2_supported()) {
-      const double got = Kernel::avx2::basis_sum(&p[i], &one, 1, 100.0f, 50.0f);
+      const double got = Kernel::avx2::basis_sum(&p[i], &one, 1, 0.0f, 0.0f);
       if (std::isinf(want)) {
         EXPECT_EQ(got, want) << "point " << i;
       } else {
