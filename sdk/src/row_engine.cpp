@@ -1,8 +1,6 @@
 // The row engine: the host's road from an output context to an image plane.
 #include "Zy/Host/RowEngine.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
 #include <tbb/task_arena.h>
 
 #include <mutex>
@@ -10,6 +8,7 @@
 #include <vector>
 
 #include "Zy/Image/Row.h"
+#include "parallel_rows.h"
 
 namespace Zy::Image {
 
@@ -51,18 +50,17 @@ ImagePlane render_rows(Iop& op, const Box& area, const ChannelSet& channels,
   int done = 0;
   tbb::task_arena arena(options.threads > 0 ? options.threads : tbb::task_arena::automatic);
   arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<int>(box.y(), box.t(), 1),
-                      [&](const tbb::blocked_range<int>& rows) {
-                        Row row(box.x(), box.r());
-                        for (int y = rows.begin(); y < rows.end(); ++y) {
-                          op.get(y, box.x(), box.r(), channels, row);
-                          plane.write_row(y, box.x(), box.r(), row);
-                          if (options.progress) {
-                            std::lock_guard<std::mutex> hold(progress_lock);
-                            options.progress(++done, total);
-                          }
-                        }
-                      });
+    detail::parallel_rows(box.y(), box.t(), [&](int first, int end) {
+      Row row(box.x(), box.r());
+      for (int y = first; y < end; ++y) {
+        op.get(y, box.x(), box.r(), channels, row);
+        plane.write_row(y, box.x(), box.r(), row);
+        if (options.progress) {
+          std::lock_guard<std::mutex> hold(progress_lock);
+          options.progress(++done, total);
+        }
+      }
+    });
   });
   return plane;
 }

@@ -23,14 +23,12 @@
 //   little wider than the parallelogram (up to 41 % at 45 degrees).
 // - A centre that is not finite samples nothing and yields 0; a NaN width
 //   counts as one pixel and an infinite one as kMaxWidth.
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "Zy/Image/Pixel.h"
 #include "Zy/Image/Row.h"
+#include "parallel_rows.h"
 #include "sample_cache.h"
 
 namespace Zy::Image {
@@ -80,14 +78,13 @@ const ImagePlane& Iop::sample_plane() {
     const ChannelSet channels = (asked ? requested_channels_ : info_.channels) & info_.channels;
     cache.copy = ImagePlane(area, channels);
     const Box& box = cache.copy.box();
-    tbb::parallel_for(tbb::blocked_range<int>(box.y(), box.t()),
-                      [this, &cache, &box, &channels](const tbb::blocked_range<int>& rows) {
-                        Row row(box.x(), box.r());
-                        for (int y = rows.begin(); y < rows.end(); ++y) {
-                          get(y, box.x(), box.r(), channels, row);
-                          cache.copy.write_row(y, box.x(), box.r(), row);
-                        }
-                      });
+    detail::parallel_rows(box.y(), box.t(), [this, &cache, &box, &channels](int first, int end) {
+      Row row(box.x(), box.r());
+      for (int y = first; y < end; ++y) {
+        get(y, box.x(), box.r(), channels, row);
+        cache.copy.write_row(y, box.x(), box.r(), row);
+      }
+    });
     cache.plane = &cache.copy;
   });
   return *cache.plane;
