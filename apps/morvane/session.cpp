@@ -1,6 +1,10 @@
 // Plug-ins, script and command-line settings.
 #include "session.h"
 
+#include <filesystem>
+
+#include "Zy/Host/ReadOp.h"
+#include "Zy/Host/WriteOp.h"
 #include "plugin_path.h"
 
 namespace morvane {
@@ -47,6 +51,13 @@ std::unique_ptr<Graph> Session::load(const std::string& script,
                           " (add folders with ZY_PLUGIN_PATH).";
     if (!load_errors_.empty()) message += " Plug-ins that failed to load: " + joined(load_errors_);
     throw ScriptError(message);
+  }
+  // File names in a script are relative to the script's folder, so a script
+  // renders the same from wherever it is run.
+  const std::string folder = std::filesystem::path(script).parent_path().string();
+  for (const auto& node : graph->nodes()) {
+    if (auto* read = dynamic_cast<Zy::Image::ReadOp*>(node->op())) read->folder = folder;
+    if (auto* write = dynamic_cast<Zy::Image::WriteOp*>(node->op())) write->folder = folder;
   }
   for (const std::string& setting : settings) apply_setting(*graph, setting);
   return graph;

@@ -17,8 +17,9 @@ class Session {
   // Loads every plug-in of the search path; failures are kept for messages.
   Session();
 
-  // Reads the script and applies each "NODE.KNOB=VALUE" of `settings` in
-  // order. Throws Zy::Image::ScriptError with a message a person can act on
+  // Reads the script, makes relative file names of its Read and Write nodes
+  // start from the script's folder, and applies each "NODE.KNOB=VALUE" of
+  // `settings` in order. Throws Zy::Image::ScriptError with a message a person can act on
   // (an unknown class also names the plug-in folders searched).
   std::unique_ptr<Zy::Image::Graph> load(const std::string& script,
                                          const std::vector<std::string>& settings) const;

@@ -209,4 +209,9 @@ std::string frame_file_name(const std::string& pattern, int frame) {
   return result;
 }
 
+std::string file_in_folder(const std::string& folder, const std::string& name) {
+  if (folder.empty() || name.empty() || fs::path(name).is_absolute()) return name;
+  return (fs::path(folder) / name).string();
+}
+
 }  // namespace Zy::Image

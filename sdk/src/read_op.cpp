@@ -33,7 +33,7 @@ void ReadOp::knobs(Knob_Closure& f) {
 }
 
 std::string ReadOp::file_for_frame(double frame) const {
-  return frame_file_name(file, static_cast<int>(std::lround(frame)));
+  return file_in_folder(folder, frame_file_name(file, static_cast<int>(std::lround(frame))));
 }
 
 void ReadOp::check_frames(int first, int last) const {

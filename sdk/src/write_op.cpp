@@ -52,7 +52,7 @@ void WriteOp::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row
 }
 
 std::string WriteOp::file_for_frame(double frame) const {
-  return frame_file_name(file, static_cast<int>(std::lround(frame)));
+  return file_in_folder(folder, frame_file_name(file, static_cast<int>(std::lround(frame))));
 }
 
 void WriteOp::check_frames(int first, int last) const {

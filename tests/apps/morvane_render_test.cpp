@@ -36,6 +36,17 @@ TEST_F(RenderTest, ReadToWriteKeepsEveryValue) {
   EXPECT_EQ(largest_difference(in.plane, out.plane, Box(0, 0, 64, 48)), 0.0f);
 }
 
+TEST_F(RenderTest, FileNamesStartFromTheScriptsFolder) {
+  std::filesystem::create_directories(path("shot"));
+  write_coded_image("shot/a.exr", 8, 6);
+  write_file("shot/copy.zy",
+             "Read { name A file a.exr }\nWrite { name W inputs {A} file out/a.exr }\n");
+  const RunResult run = morvane("render shot/copy.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "Wrote frame 1 to shot/out/a.exr (1 of 1).\n");
+  EXPECT_THAT(files(), ElementsAre("shot/a.exr", "shot/copy.zy", "shot/out/a.exr"));
+}
+
 TEST_F(RenderTest, EightBitFilesComeBackExactly) {
   // An 8-bit file's values go through float and back without a change.
   write_coded_image("a.exr", 40, 30);

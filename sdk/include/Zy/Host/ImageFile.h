@@ -61,4 +61,7 @@ bool has_frame_number(const std::string& pattern);
 // pattern's width: "a.####.png" at frame 7 is "a.0007.png".
 std::string frame_file_name(const std::string& pattern, int frame);
 
+// `name` as seen from `folder`: unchanged when it is absolute or `folder` is empty.
+std::string file_in_folder(const std::string& folder, const std::string& name);
+
 }  // namespace Zy::Image

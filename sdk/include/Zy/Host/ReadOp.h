@@ -25,6 +25,9 @@ class ReadOp : public PlaneSource {
   void check_frames(int first, int last) const;
 
   std::string file;
+  // The folder relative file names start from: the script's (empty: the
+  // working folder). Set by the host, not a knob.
+  std::string folder;
 
  protected:
   // Reads the file of the context's frame, unless it is the one already held.

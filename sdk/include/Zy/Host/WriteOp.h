@@ -45,6 +45,9 @@ class WriteOp : public Iop {
   ChannelSet written_channels() const { return channels == 1 ? Mask_RGBA : Mask_RGB; }
 
   std::string file;
+  // The folder relative file names start from: the script's (empty: the
+  // working folder). Set by the host, not a knob.
+  std::string folder;
   int datatype = 0;  // a SampleType
   int channels = 0;  // 0 "rgb", 1 "rgba"
 };
