@@ -44,8 +44,7 @@ struct Scene {
 // 25 two-point curves over the frame, each destination curve moved by up to
 // 20 pixels: 8 correspondences per curve at curve resolution 7.
 Scene make_scene(int w, int h) {
-  static PluginLoader loader;
-  loader.load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+  PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
   Scene s{make_image(w, h), std::make_unique<Node>("Morvane", "Morvane1")};
   MorvaneIop* op = s.op();
   op->set_input(0, s.image.get());

@@ -2,6 +2,7 @@
 #include "Zy/Host/PluginLoader.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -26,20 +27,34 @@ std::vector<std::string> PluginLoader::search_path(const std::string& default_di
   return folders;
 }
 
+namespace {
+// Whether a registered record lives in the module loaded as `handle`: records
+// are static objects of the plug-in that registered them.
+bool module_registered_a_class(void* handle) {
+  link_map* module = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &module) != 0 || !module) return false;
+  for (const Op::Description* record : Op::Description::registered()) {
+    Dl_info where{};
+    if (dladdr(record, &where) != 0 && where.dli_fbase == reinterpret_cast<void*>(module->l_addr))
+      return true;
+  }
+  return false;
+}
+}  // namespace
+
 void PluginLoader::load(const std::string& file) {
-  std::error_code ec;
-  const fs::path canonical = fs::weakly_canonical(file, ec);
-  const std::string key = ec ? file : canonical.string();
-  if (loaded_.count(key)) return;
-  const size_t before = Op::Description::registered().size();
-  void* handle = dlopen(key.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  // dlopen wants a path, not a bare name that it would look up elsewhere.
+  const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
   if (!handle) {
     const char* reason = dlerror();
-    throw PluginError("Cannot load plug-in " + file + ": " + (reason ? reason : "unknown error") + ".");
+    throw PluginError("Cannot load plug-in " + file + ": " + (reason ? reason : "unknown error") +
+                      ".");
   }
-  loaded_.insert(key);
-  if (Op::Description::registered().size() == before)
+  if (!module_registered_a_class(handle)) {
+    dlclose(handle);
     throw PluginError("Plug-in " + file + " registered no operator class.");
+  }
 }
 
 std::vector<std::string> PluginLoader::load_all(const std::vector<std::string>& folders) {

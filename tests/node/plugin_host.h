@@ -15,8 +15,7 @@
 namespace morvane_test {
 
 inline void load_plugin() {
-  static Zy::Image::PluginLoader loader;
-  loader.load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+  Zy::Image::PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
 }
 
 // A Morvane node with two generated inputs: a gradient on "src" and a
@@ -46,8 +45,9 @@ class PluginHost : public ::testing::Test {
 
   // Validates the node again, as the host does before each computation.
   void revalidate() {
-    for (Zy::Image::Op* op : {static_cast<Zy::Image::Op*>(morvane()),
-                              static_cast<Zy::Image::Op*>(src()), static_cast<Zy::Image::Op*>(dst())})
+    for (Zy::Image::Op* op :
+         {static_cast<Zy::Image::Op*>(morvane()), static_cast<Zy::Image::Op*>(src()),
+          static_cast<Zy::Image::Op*>(dst())})
       op->invalidate();
     morvane()->validate(true);
   }

@@ -2,6 +2,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -32,29 +34,29 @@ TEST(PluginLoading, RegistersMorvaneWithABuildStamp) {
 }
 
 TEST(PluginLoading, ErrorsNameTheFile) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "morvane_plugins";
-  std::filesystem::create_directories(dir);
+  char pattern[] = "/tmp/morvane_plugins_XXXXXX";
+  ASSERT_NE(mkdtemp(pattern), nullptr);
+  const std::filesystem::path dir = pattern;
   const std::string garbage = (dir / "Garbage.so").string();
   std::ofstream(garbage) << "not a shared library";
 
-  PluginLoader loader;
   try {
-    loader.load(garbage);
+    PluginLoader::load(garbage);
     FAIL() << "loading a text file succeeded";
   } catch (const PluginError& e) {
     EXPECT_THAT(e.what(), HasSubstr("Cannot load plug-in " + garbage + ": "));
   }
-  // The SDK library is a real shared library, but it adds no class when loaded again.
-  const std::string sdk_library = std::string(MORVANE_PLUGIN_DIR) + "/../lib/libZyImage.so";
   try {
-    loader.load(sdk_library);
+    PluginLoader::load(LIBRARY_WITHOUT_RECORDS);
     FAIL() << "a library without records counted as a plug-in";
   } catch (const PluginError& e) {
-    EXPECT_EQ(std::string(e.what()), "Plug-in " + sdk_library + " registered no operator class.");
+    EXPECT_EQ(std::string(e.what()),
+              "Plug-in " LIBRARY_WITHOUT_RECORDS " registered no operator class.");
   }
-  // A folder scan reports the bad file and goes on.
-  const auto errors = loader.load_all({dir.string(), MORVANE_PLUGIN_DIR});
-  ASSERT_EQ(errors.size(), 1u);
+  // A folder scan reports the bad file and goes on; a plug-in loaded before
+  // still counts as one.
+  const auto errors = PluginLoader::load_all({dir.string(), MORVANE_PLUGIN_DIR});
+  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
   EXPECT_THAT(errors[0], HasSubstr(garbage));
   std::filesystem::remove_all(dir);
 }

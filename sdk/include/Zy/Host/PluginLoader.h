@@ -2,7 +2,6 @@
 // their static records register their operator classes.
 #pragma once
 
-#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -23,15 +22,13 @@ class PluginLoader {
   static std::vector<std::string> search_path(const std::string& default_dir);
 
   // Loads one plug-in; throws PluginError naming the file when it cannot be
-  // loaded or registers no operator class. Loading a file twice does nothing.
-  void load(const std::string& file);
+  // loaded or registers no operator class. Loading a file again is harmless:
+  // the module stays loaded once and its records stay registered.
+  static void load(const std::string& file);
 
   // Loads every "*.so" in the folders, in name order; returns one message per
   // file that failed, and loads the others.
-  std::vector<std::string> load_all(const std::vector<std::string>& folders);
-
- private:
-  std::set<std::string> loaded_;
+  static std::vector<std::string> load_all(const std::vector<std::string>& folders);
 };
 
 }  // namespace Zy::Image
