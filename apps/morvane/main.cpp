@@ -43,7 +43,7 @@ int main(int argc, char** argv) {
       ->allow_extra_args(false);
   render_app->add_flag("--quiet,-q", render.quiet, "Prints nothing but errors.");
   render_app->add_flag("--timing", render.timing,
-                       "Prints the render and write time of every image.");
+                       "Prints the read, render and write time of every image.");
 
   std::string script;
   std::vector<std::string> settings;

@@ -42,6 +42,18 @@ void check_before_rendering(const Graph& graph, const std::vector<WriteOp*>& wri
   for (WriteOp* write : writes) write->check_frames(range.first, range.last);
 }
 
+// Reads the files of the frame ahead of the render, so that reading is timed
+// apart from computing: the Read nodes keep what they read, and the render's
+// validation finds it there.
+void read_files(const Graph& graph, const OutputContext& context) {
+  for (const auto& node : graph.nodes())
+    if (auto* read = dynamic_cast<ReadOp*>(node->op())) {
+      read->setOutputContext(context);
+      read->invalidate();
+      read->validate(true);
+    }
+}
+
 void store_knobs(const Graph& graph, const OutputContext& context) {
   for (const auto& node : graph.nodes()) node->store_knobs(context);
 }
@@ -79,15 +91,19 @@ int run_render(const RenderRequest& request) {
       OutputContext context;
       context.setFrame(frame);
       store_knobs(*graph, context);
+      Clock::time_point start = Clock::now();
+      read_files(*graph, context);
+      const double read = seconds_since(start);
       for (WriteOp* write : writes) {
-        const Clock::time_point start = Clock::now();
+        start = Clock::now();
         const ImagePlane plane = render(*write, context, write->written_channels(), options);
         const double rendered = seconds_since(start);
         write->write(plane, frame);
         const std::string path = write->file_for_frame(frame);
         if (request.timing)
-          std::cerr << "Frame " << frame << " of " << write->node()->name() << ": rendered in "
-                    << rendered << " s, written in " << seconds_since(start) - rendered << " s.\n";
+          std::cerr << "Frame " << frame << " of " << write->node()->name() << ": read in " << read
+                    << " s, rendered in " << rendered << " s, written in "
+                    << seconds_since(start) - rendered << " s.\n";
         progress.written(path, frame);
       }
     }

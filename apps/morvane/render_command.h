@@ -15,7 +15,7 @@ struct RenderRequest {
   int threads = 0;                    // 0: every core
   std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order
   bool quiet = false;
-  bool timing = false;  // report render and write times per image
+  bool timing = false;  // report read, render and write times per image
 };
 
 // Renders; returns the exit status (0 only when every frame was written).
