@@ -31,7 +31,10 @@ void Progress::written(const std::string& path, int frame) {
     out_ << "Wrote frame " << frame << " to " << path << " (" << written_ << " of " << images_
          << ").\n"
          << std::flush;
-  if (style_ == Style::Bar) draw_bar(static_cast<double>(written_) / images_);
+  if (style_ == Style::Bar) {
+    drawn_ = -1;  // the count of images changed even when the bar did not
+    draw_bar(static_cast<double>(written_) / images_);
+  }
 }
 
 void Progress::draw_bar(double fraction) {
