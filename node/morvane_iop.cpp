@@ -38,9 +38,13 @@ MorvaneIop::~MorvaneIop() {
   delete warp_geo.dst_curves;
 }
 
-const char* MorvaneIop::help_text() const { return kHelp; }
+const char* MorvaneIop::help_text() const {
+  return kHelp;
+}
 
-const char* MorvaneIop::input_label(int input, char*) const { return input == 0 ? "src" : "dst"; }
+const char* MorvaneIop::input_label(int input, char*) const {
+  return input == 0 ? "src" : "dst";
+}
 
 void MorvaneIop::build_handles(ViewerContext* ctx) {
   switch (showwhat) {
@@ -118,7 +122,9 @@ void MorvaneIop::prepare_child(double amount, bool for_real) {
   dst_warp->validate(for_real);
 }
 
-void MorvaneIop::copy_child_info() { info_ = dst_warp->info(); }
+void MorvaneIop::copy_child_info() {
+  info_ = dst_warp->info();
+}
 
 void MorvaneIop::_request_region(int x, int y, int r, int t, const ChannelSet& channels,
                                  int count) {

@@ -9,7 +9,9 @@ namespace Zarn::Morvane {
 
 namespace {
 
-Zy::Image::Op* make_op(Zy::Image::Node* node) { return new (std::nothrow) MorvaneIop(node); }
+Zy::Image::Op* make_op(Zy::Image::Node* node) {
+  return new (std::nothrow) MorvaneIop(node);
+}
 
 const Zy::Image::Op::Description description("Morvane", make_op,
                                              __DATE__ " for " ZY_IMAGE_VERSION_STRING);

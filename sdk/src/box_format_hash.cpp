@@ -18,6 +18,8 @@ void Format::append(Hash& hash) const {
   hash.append(pixel_aspect_);
 }
 
-const char* runtime_version() { return ZY_IMAGE_VERSION_STRING; }
+const char* runtime_version() {
+  return ZY_IMAGE_VERSION_STRING;
+}
 
 }  // namespace Zy::Image

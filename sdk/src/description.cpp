@@ -42,6 +42,8 @@ const Op::Description* Op::Description::find(std::string_view class_name) {
   return nullptr;
 }
 
-const std::vector<const Op::Description*>& Op::Description::registered() { return registry(); }
+const std::vector<const Op::Description*>& Op::Description::registered() {
+  return registry();
+}
 
 }  // namespace Zy::Image

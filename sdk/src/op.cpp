@@ -10,7 +10,9 @@ Op::Op(Node* node) : node_(node) {}
 
 Op::~Op() = default;
 
-void Op::inputs(int n) { inputs_.resize(static_cast<size_t>(n < 0 ? 0 : n), nullptr); }
+void Op::inputs(int n) {
+  inputs_.resize(static_cast<size_t>(n < 0 ? 0 : n), nullptr);
+}
 
 Op* Op::input(int n) const {
   if (n < 0 || n >= inputs()) return nullptr;
@@ -32,6 +34,8 @@ void Op::validate(bool for_real) {
 
 void Op::_validate(bool) {}
 
-const char* Op::input_label(int, char*) const { return nullptr; }
+const char* Op::input_label(int, char*) const {
+  return nullptr;
+}
 
 }  // namespace Zy::Image

@@ -36,7 +36,10 @@ class ChannelSet {
   int size() const { return __builtin_popcount(bits_); }
   uint32_t bits() const { return bits_; }
 
-  ChannelSet& operator+=(const ChannelSet& o) { bits_ |= o.bits_; return *this; }
+  ChannelSet& operator+=(const ChannelSet& o) {
+    bits_ |= o.bits_;
+    return *this;
+  }
   ChannelSet operator+(const ChannelSet& o) const { return from_bits(bits_ | o.bits_); }
   ChannelSet operator&(const ChannelSet& o) const { return from_bits(bits_ & o.bits_); }
   bool operator==(const ChannelSet& o) const { return bits_ == o.bits_; }
@@ -46,8 +49,12 @@ class ChannelSet {
    public:
     explicit iterator(uint32_t rest) : rest_(rest) {}
     Channel operator*() const { return static_cast<Channel>(__builtin_ctz(rest_)); }
-    iterator& operator++() { rest_ &= rest_ - 1; return *this; }
+    iterator& operator++() {
+      rest_ &= rest_ - 1;
+      return *this;
+    }
     bool operator!=(const iterator& o) const { return rest_ != o.rest_; }
+
    private:
     uint32_t rest_;
   };
@@ -59,7 +66,8 @@ class ChannelSet {
 };
 
 inline const ChannelSet Mask_None;
-inline const ChannelSet Mask_RGB = ChannelSet::from_bits((1u << Chan_Red) | (1u << Chan_Green) | (1u << Chan_Blue));
+inline const ChannelSet Mask_RGB =
+    ChannelSet::from_bits((1u << Chan_Red) | (1u << Chan_Green) | (1u << Chan_Blue));
 inline const ChannelSet Mask_RGBA = Mask_RGB + ChannelSet(Chan_Alpha);
 
 }  // namespace Zy::Image
