@@ -71,7 +71,7 @@ void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& 
       return;  // an unknown mode computes nothing
   }
   const float b = blend;
-  if (b >= 1.0f) {
+  if (!(b < 1.0f)) {  // 1 or more, or NaN: the child's image alone
     if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);
     return;
   }

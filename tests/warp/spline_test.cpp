@@ -95,6 +95,11 @@ struct FailureCase {
   std::vector<Vector3> points;
 };
 
+// Test names carry the case's name; this keeps the points out of them too.
+void PrintTo(const FailureCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
 class FailedFit : public ::testing::TestWithParam<FailureCase> {};
 
 TEST_P(FailedFit, KeepsPreviousCoefficientsLikeTheReference) {
