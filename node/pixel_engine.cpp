@@ -2,6 +2,8 @@
 // mode. Output rows are in proxy pixels, the warp in full-size pixels; every
 // output pixel centre is mapped (output position -> input position) and input
 // 0 is sampled there with the footprint of the mapped neighbours.
+#include <array>
+
 #include "Zy/Image/Pixel.h"
 #include "Zy/Image/Row.h"
 #include "node/morvane_iop.h"
@@ -13,14 +15,34 @@ using namespace Zy::Image;
 
 namespace {
 
-// The input position, in output pixels, that output position (px, py) shows.
-Vector2 mapped(WarpGeo& geo, const OutputContext& context, float px, float py) {
+// Output (proxy) pixels to full-size pixels, in double.
+struct FullSize {
+  double x, y;
+};
+FullSize full_size(const OutputContext& context, float px, float py) {
   const Vector2 s = context.proxy_scale(), t = context.proxy_offset();
-  const double fx = (static_cast<double>(px) - t.x) / s.x;
-  const double fy = (static_cast<double>(py) - t.y) / s.y;
-  const MappedPoint m = map_point(geo, fx, fy);
+  return {(static_cast<double>(px) - t.x) / s.x, (static_cast<double>(py) - t.y) / s.y};
+}
+
+// A mapped full-size position back in output pixels, through floats.
+Vector2 to_output(const OutputContext& context, const MappedPoint& m) {
+  const Vector2 s = context.proxy_scale(), t = context.proxy_offset();
   const float mx = static_cast<float>(m.x), my = static_cast<float>(m.y);
   return {t.x + s.x * mx, t.y + s.y * my};
+}
+
+// The input position, in output pixels, that output position (px, py) shows.
+Vector2 mapped(WarpGeo& geo, const OutputContext& context, float px, float py) {
+  const FullSize f = full_size(context, px, py);
+  return to_output(context, map_point(geo, f.x, f.y));
+}
+
+// mapped() of two output positions, computed together.
+std::array<Vector2, 2> mapped_pair(WarpGeo& geo, const OutputContext& context, Vector2 a,
+                                   Vector2 b) {
+  const FullSize fa = full_size(context, a.x, a.y), fb = full_size(context, b.x, b.y);
+  const auto m = map_point_pair(geo, fa.x, fa.y, fb.x, fb.y);
+  return {to_output(context, m[0]), to_output(context, m[1])};
 }
 
 }  // namespace
@@ -43,8 +65,10 @@ void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row&
   const float next_row_centre = static_cast<float>(y) + 1.5f;
   Vector2 q = mapped(warp_geo, context, static_cast<float>(x) + 0.5f, row_centre);
   for (int X = x; X < r; ++X) {
-    const Vector2 v = mapped(warp_geo, context, static_cast<float>(X) + 0.5f, next_row_centre);
-    const Vector2 u = mapped(warp_geo, context, static_cast<float>(X) + 1.5f, row_centre);
+    // v: the same column in the next row; u: the next pixel in this row.
+    const auto [v, u] =
+        mapped_pair(warp_geo, context, {static_cast<float>(X) + 0.5f, next_row_centre},
+                    {static_cast<float>(X) + 1.5f, row_centre});
     in->sample(q, u - q, v - q, pixel);
     for (Channel z : channels) row.writable(z)[X] = pixel[z];
     q = u;  // the next pixel's centre, already mapped

@@ -3,6 +3,8 @@
 // logarithm per point serve both, with the same numbers as separate calls.
 #pragma once
 
+#include <array>
+
 #include "warp/thin_plate_spline.h"
 #include "warp/tps_solver.h"
 
@@ -20,5 +22,10 @@ struct PairValue {
 
 // {x.evaluate(px, py), y.evaluate(px, py)}, bit for bit, in one pass.
 PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py);
+
+// evaluate_pair at (ax, ay) and at (bx, by), bit for bit, in one pass that
+// keeps two independent chains of work in flight.
+std::array<PairValue, 2> evaluate_pair2(const Spline& x, const Spline& y, double ax, double ay,
+                                        double bx, double by);
 
 }  // namespace Zy::Math

@@ -44,6 +44,12 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
   out[1] = sy;
 }
 
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]) {
+  basis_sum_pair(px, wx, py, wy, n, q[0], q[1], out);
+  basis_sum_pair(px, wx, py, wy, n, q[2], q[3], out + 2);
+}
+
 }  // namespace portable
 
 #ifdef MORVANE_AVX2_KERNEL
@@ -65,6 +71,14 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
   if (avx2_supported()) return avx2::basis_sum_pair(px, wx, py, wy, n, qx, qy, out);
 #endif
   portable::basis_sum_pair(px, wx, py, wy, n, qx, qy, out);
+}
+
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_sum_pair2(px, wx, py, wy, n, q, out);
+#endif
+  portable::basis_sum_pair2(px, wx, py, wy, n, q, out);
 }
 
 }  // namespace Zy::Math::Kernel

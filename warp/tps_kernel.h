@@ -24,11 +24,20 @@ double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy
 void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
                     size_t n, float qx, float qy, double out[2]);
 
+// basis_sum_pair at two query positions (q[0], q[1]) and (q[2], q[3]):
+// out[0..1] for the first, out[2..3] for the second, each bit-identical to
+// its own basis_sum_pair. The two chains of logarithms are independent, so
+// running them side by side keeps the pipeline busy where one alone waits.
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]);
+
 // The variants behind the dispatch, exposed so that both can be tested.
 namespace portable {
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
 void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
                     size_t n, float qx, float qy, double out[2]);
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]);
 }  // namespace portable
 
 #ifdef MORVANE_AVX2_KERNEL
@@ -37,6 +46,8 @@ namespace avx2 {
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
 void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
                     size_t n, float qx, float qy, double out[2]);
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]);
 }  // namespace avx2
 #endif
 

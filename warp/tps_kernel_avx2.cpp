@@ -36,12 +36,16 @@ namespace {
 }
 
 // Squared distances, y term first, in single precision.
-[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, const Vector3* p) {
-  __m256 x, y;
-  load_xy(p, x, y);
+[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, __m256 x, __m256 y) {
   const __m256 dx = _mm256_sub_ps(qx, x);
   const __m256 dy = _mm256_sub_ps(qy, y);
   return _mm256_add_ps(_mm256_mul_ps(dy, dy), _mm256_mul_ps(dx, dx));
+}
+
+[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, const Vector3* p) {
+  __m256 x, y;
+  load_xy(p, x, y);
+  return squared_distance(qx, qy, x, y);
 }
 
 // True when the first n points of a and b have the same x and y, bit for
@@ -193,6 +197,47 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
   }
   out[0] = sx.total();
   out[1] = sy.total();
+}
+
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]) {
+  if (!same_positions(px, py, n)) {
+    basis_sum_pair(px, wx, py, wy, n, q[0], q[1], out);
+    basis_sum_pair(px, wx, py, wy, n, q[2], q[3], out + 2);
+    return;
+  }
+  const __m256 ax = _mm256_set1_ps(q[0]), ay = _mm256_set1_ps(q[1]);
+  const __m256 bx = _mm256_set1_ps(q[2]), by = _mm256_set1_ps(q[3]);
+  Sum8 sax, say, sbx, sby;
+  const size_t full = n & ~size_t{7};
+  for (size_t i = 0; i < full; i += 8) {
+    __m256 x, y;
+    load_xy(px + i, x, y);
+    const Basis8 a = basis(squared_distance(ax, ay, x, y));
+    const Basis8 b = basis(squared_distance(bx, by, x, y));
+    sax.add(wx + i, a);
+    say.add(wy + i, a);
+    sbx.add(wx + i, b);
+    sby.add(wy + i, b);
+  }
+  if (full < n) {
+    // Each query pads the tail with its own position, as basis_sum_pair does.
+    const size_t rest = n - full;
+    const Tail ax_tail(px + full, wx + full, rest, q[0], q[1]);
+    const Tail ay_tail(py + full, wy + full, rest, q[0], q[1]);
+    const Tail bx_tail(px + full, wx + full, rest, q[2], q[3]);
+    const Tail by_tail(py + full, wy + full, rest, q[2], q[3]);
+    const Basis8 a = basis(squared_distance(ax, ay, ax_tail.p));
+    const Basis8 b = basis(squared_distance(bx, by, bx_tail.p));
+    sax.add(ax_tail.w, a);
+    say.add(ay_tail.w, a);
+    sbx.add(bx_tail.w, b);
+    sby.add(by_tail.w, b);
+  }
+  out[0] = sax.total();
+  out[1] = say.total();
+  out[2] = sbx.total();
+  out[3] = sby.total();
 }
 
 }  // namespace Zy::Math::Kernel::avx2

@@ -83,6 +83,12 @@ void append_segment(WarpGeo& geo, size_t curve, size_t a, size_t b) {
   }
 }
 
+// The position moved by warp_amount times the two splines, spline_x first.
+MappedPoint displaced(const WarpGeo& geo, double x, double y) {
+  const Zy::Math::PairValue v = Zy::Math::evaluate_pair(geo.spline_x, geo.spline_y, x, y);
+  return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
+}
+
 }  // namespace
 
 void build_correspondences(WarpGeo& geo) {
@@ -144,8 +150,23 @@ MappedPoint map_point(WarpGeo& geo, double x, double y) {
   if (mask_active(geo) && !inside_mask(geo, static_cast<float>(x), static_cast<float>(y))) {
     return {x, y};
   }
-  const Zy::Math::PairValue v = Zy::Math::evaluate_pair(geo.spline_x, geo.spline_y, x, y);
-  return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
+  return displaced(geo, x, y);
+}
+
+std::array<MappedPoint, 2> map_point_pair(WarpGeo& geo, double ax, double ay, double bx,
+                                          double by) {
+  if (mask_active(geo)) {
+    const bool a_inside = inside_mask(geo, static_cast<float>(ax), static_cast<float>(ay));
+    const bool b_inside = inside_mask(geo, static_cast<float>(bx), static_cast<float>(by));
+    if (!a_inside || !b_inside) {
+      const MappedPoint a = a_inside ? displaced(geo, ax, ay) : MappedPoint{ax, ay};
+      const MappedPoint b = b_inside ? displaced(geo, bx, by) : MappedPoint{bx, by};
+      return {a, b};
+    }
+  }
+  const auto v = Zy::Math::evaluate_pair2(geo.spline_x, geo.spline_y, ax, ay, bx, by);
+  return {MappedPoint{ax + geo.warp_amount * v[0].x, ay + geo.warp_amount * v[0].y},
+          MappedPoint{bx + geo.warp_amount * v[1].x, by + geo.warp_amount * v[1].y}};
 }
 
 }  // namespace Zarn::Morvane

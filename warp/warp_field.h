@@ -4,6 +4,8 @@
 // positions are in pixels of the full-size input image.
 #pragma once
 
+#include <array>
+
 #include "warp/warp_geo.h"
 
 namespace Zarn::Morvane {
@@ -34,5 +36,9 @@ bool inside_mask(WarpGeo& geo, float x, float y);
 // (or the reverse for the child operator, by geo.reverse at build time).
 // Outside an active mask the position is returned unchanged.
 MappedPoint map_point(WarpGeo& geo, double x, double y);
+
+// map_point of (ax, ay) and of (bx, by), with the same numbers; where both are
+// warped their splines are evaluated in one pass.
+std::array<MappedPoint, 2> map_point_pair(WarpGeo& geo, double ax, double ay, double bx, double by);
 
 }  // namespace Zarn::Morvane

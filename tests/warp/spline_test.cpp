@@ -252,6 +252,24 @@ TEST(SplinePair, DifferentPositionsFallBackToSeparateWork) {
   EXPECT_NE(w.y, w.x);
 }
 
+// Two positions at once give each position's own numbers, bit for bit, for
+// every tail length, at a control point (a zero distance) and away from it.
+TEST(SplinePair, TwoPositionsAtOnceGiveEachPositionsOwnNumbers) {
+  for (size_t n = 3; n <= 20; ++n) {
+    Spline x, y;
+    x.points = scattered(n, 4, false);
+    y.points = scattered(n, 4, true);
+    ASSERT_TRUE(fit_spline_pair(x, y)) << n;
+    const double ax = x.points[1].x, ay = x.points[1].y, bx = 1234.75, by = 56.25;
+    const auto both = evaluate_pair2(x, y, ax, ay, bx, by);
+    const PairValue a = evaluate_pair(x, y, ax, ay), b = evaluate_pair(x, y, bx, by);
+    EXPECT_EQ(both[0].x, a.x) << n;
+    EXPECT_EQ(both[0].y, a.y) << n;
+    EXPECT_EQ(both[1].x, b.x) << n;
+    EXPECT_EQ(both[1].y, b.y) << n;
+  }
+}
+
 TEST(SplinePair, FailsTogetherAndKeepsBoth) {
   Spline x, y;
   x.points = scattered(10, 1, false);
@@ -319,6 +337,21 @@ TEST(BasisKernel, VectorSumsMatchPortableSumsForEveryTailLength) {
     EXPECT_NEAR(fast[0], slow[0], 1e-15 * scale) << n;
     EXPECT_NEAR(fast[1], slow[1], 1e-15 * scale) << n;
     EXPECT_EQ(fast[0], Kernel::avx2::basis_sum(p.data(), wx.data(), n, 812.5f, 333.25f)) << n;
+
+    // Two queries at once, on shared and on differing positions.
+    for (const Vector3* y_points : {p.data(), q.data()}) {
+      const float two[4] = {812.5f, 333.25f, p[0].x, p[0].y};
+      double pair2[4], first[2], second[2];
+      Kernel::avx2::basis_sum_pair2(p.data(), wx.data(), y_points, wy.data(), n, two, pair2);
+      Kernel::avx2::basis_sum_pair(p.data(), wx.data(), y_points, wy.data(), n, two[0], two[1],
+                                   first);
+      Kernel::avx2::basis_sum_pair(p.data(), wx.data(), y_points, wy.data(), n, two[2], two[3],
+                                   second);
+      EXPECT_EQ(pair2[0], first[0]) << n;
+      EXPECT_EQ(pair2[1], first[1]) << n;
+      EXPECT_EQ(pair2[2], second[0]) << n;
+      EXPECT_EQ(pair2[3], second[1]) << n;
+    }
   }
 }
 #endif

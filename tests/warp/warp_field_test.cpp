@@ -233,6 +233,28 @@ TEST_F(Mask, CopiesCurveZeroAndDropsSamplesOutside) {
   EXPECT_GT(std::abs(inside.x - 200.0) + std::abs(inside.y - 245.0), 1.0);
 }
 
+// Mapping two positions at once gives what each gives alone, whichever side
+// of the mask outline each lies on, and without a mask.
+TEST_F(Mask, PairsOfPositionsMapAsEachAlone) {
+  add(src, {point(150, 250), point(450, 250)});
+  add(dst, {point(160, 240), point(460, 240)});
+  build_correspondences(geo);
+  const std::array<double, 2> inside{200.0, 245.0}, also_inside{250.5, 190.25},
+      outside{600.5, 250.5};
+  for (const bool mask : {true, false}) {
+    geo.first_is_mask = mask;
+    for (const auto& [a, b] : std::vector<std::pair<std::array<double, 2>, std::array<double, 2>>>{
+             {inside, also_inside}, {inside, outside}, {outside, inside}, {outside, outside}}) {
+      const auto both = map_point_pair(geo, a[0], a[1], b[0], b[1]);
+      const MappedPoint ma = map_point(geo, a[0], a[1]), mb = map_point(geo, b[0], b[1]);
+      EXPECT_EQ(both[0].x, ma.x);
+      EXPECT_EQ(both[0].y, ma.y);
+      EXPECT_EQ(both[1].x, mb.x);
+      EXPECT_EQ(both[1].y, mb.y);
+    }
+  }
+}
+
 TEST_F(Mask, EmptyMaskCurveLeavesEverythingOutside) {
   dst.curves[0].points.clear();
   add(src, {});
