@@ -38,7 +38,8 @@ void apply_setting(Graph& graph, const std::string& setting) {
 
 }  // namespace
 
-Session::Session() : folders_(plugin_search_path()), load_errors_(loader_.load_all(folders_)) {}
+Session::Session()
+    : folders_(plugin_search_path()), load_errors_(Zy::Image::PluginLoader::load_all(folders_)) {}
 
 std::unique_ptr<Graph> Session::load(const std::string& script,
                                      const std::vector<std::string>& settings) const {

@@ -25,7 +25,6 @@ class Session {
                                          const std::vector<std::string>& settings) const;
 
  private:
-  Zy::Image::PluginLoader loader_;
   std::vector<std::string> folders_;
   std::vector<std::string> load_errors_;
 };
