@@ -21,14 +21,23 @@ void GeoOp::_validate(bool) {
   geo_hash[Group_Points].append(context.proxy_offset().x);
   geo_hash[Group_Points].append(context.proxy_offset().y);
   hash_geometry();
-  rebuild_flags_ = 0;
+  // Groups that a build left half made are built again whatever their hash:
+  // it may have gone back to the value of the last build that finished.
+  rebuild_flags_ = unfinished_;
   for (int group = 0; group < Group_Last; ++group)
     if (geo_hash[group] != built_hash_[group]) rebuild_flags_ |= 1 << group;
   // Later builds rely on what the first one made, so it makes everything.
   if (!built_) rebuild_flags_ = Mask_All;
-  if (rebuild_flags_ != 0) build_geometry(nullptr, *geometry_);
-  // Only a build that finished counts: after an exception the next
-  // validation builds again.
+  if (rebuild_flags_ != 0) {
+    try {
+      build_geometry(nullptr, *geometry_);
+    } catch (...) {
+      unfinished_ |= rebuild_flags_;  // with the bits the build added itself
+      throw;
+    }
+  }
+  // Only a build that finished counts.
+  unfinished_ = 0;
   for (int group = 0; group < Group_Last; ++group) built_hash_[group] = geo_hash[group];
   built_ = true;
 }

@@ -186,4 +186,18 @@ TEST(GeoOp, ABuildThatThrowsIsRepeatedWhole) {
   EXPECT_EQ(geo.builds, (std::vector<int>{Mask_All, Mask_All, Mask_Points, Mask_Points}));
 }
 
+// A build that threw may have destroyed what the last finished build made, so
+// a group goes on being rebuilt even when its hash returns to that build's.
+TEST(GeoOp, AGroupWhoseBuildThrewIsRebuiltWhenItsHashReturns) {
+  CountingGeo geo;
+  geo.revalidate();
+  geo.primitives = 1;
+  geo.fail = true;
+  EXPECT_THROW(geo.revalidate(), std::bad_alloc);
+  geo.primitives = 0;  // back to the hash of the build that finished
+  geo.revalidate();
+  geo.revalidate();  // that one finished: nothing left to do
+  EXPECT_EQ(geo.builds, (std::vector<int>{Mask_All, Mask_Primitives, Mask_Primitives}));
+}
+
 }  // namespace

@@ -51,8 +51,9 @@ class GeoOp : public Op {
 
  protected:
   // Hashes (the points group starting from the output context's proxy),
-  // compares with the hashes of the last build and builds what changed; the
-  // first build rebuilds everything.
+  // compares with the hashes of the last build that finished and builds what
+  // changed, and again what a build that threw left half made; the first
+  // build rebuilds everything.
   void _validate(bool for_real) override;
 
  private:
@@ -60,6 +61,7 @@ class GeoOp : public Op {
   Hash built_hash_[Group_Last];
   bool built_ = false;
   int rebuild_flags_ = 0;
+  int unfinished_ = 0;  // groups of a build that threw
 };
 
 // A geometry operator with no inputs that makes geometry of its own.
