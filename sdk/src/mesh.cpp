@@ -2,8 +2,25 @@
 #include "Zy/Image/Mesh.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+#include <string>
 
 namespace Zy::Image {
+
+namespace {
+
+// Point indices are ints: a mesh whose last point index would not fit is
+// refused rather than left to overflow.
+void check_point_count(int64_t first, int64_t count, int columns, int rows) {
+  if (first + count > std::numeric_limits<int>::max())
+    throw std::length_error("A mesh of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                            " points from point " + std::to_string(first) +
+                            " has more points than a point list can index.");
+}
+
+}  // namespace
 
 Mesh::Mesh(int columns, int rows, bool close_x, bool close_y, MeshSubdivisionMethod method)
     : columns_(std::max(columns, 0)),
@@ -12,6 +29,7 @@ Mesh::Mesh(int columns, int rows, bool close_x, bool close_y, MeshSubdivisionMet
       close_y_(close_y),
       method_(method) {
   if (columns_ == 0 || rows_ == 0) columns_ = rows_ = 0;
+  check_point_count(0, int64_t{columns_} * rows_, columns_, rows_);
 }
 
 float Mesh::parameter(int k, int count, bool closed) {
@@ -20,6 +38,7 @@ float Mesh::parameter(int k, int count, bool closed) {
 }
 
 void Mesh::add_points(PointList* points, int start) {
+  check_point_count(std::max(start, 0), point_count(), columns_, rows_);
   first_point_ = std::max(start, 0);
   const size_t end = static_cast<size_t>(first_point_) + static_cast<size_t>(point_count());
   if (points->size() < end) points->resize(end);

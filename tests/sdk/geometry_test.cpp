@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
@@ -63,6 +64,29 @@ TEST(Mesh, WithoutPointsWritesNothing) {
   mesh.create_point_uvs(&uv, 1, 1);
   EXPECT_TRUE(points.empty());
   EXPECT_EQ(uv.size(), 0);
+}
+
+TEST(Mesh, RefusesMorePointsThanAnIntIndexes) {
+  struct Case {
+    int columns, rows, start;
+    const char* message;
+  };
+  for (const Case& c : {Case{46341, 46341, -1, "A mesh of 46341 x 46341 points from point 0 "},
+                        Case{65536, 32768, -1, "A mesh of 65536 x 32768 points"},
+                        Case{2, 2, 2147483645, "A mesh of 2 x 2 points from point 2147483645 "}}) {
+    SCOPED_TRACE(c.message);
+    try {
+      Mesh mesh(c.columns, c.rows, false, false, Subdivide_Triangles);
+      ASSERT_GE(c.start, 0) << "the constructor accepted the counts";
+      PointList points;
+      mesh.add_points(&points, c.start);
+      ADD_FAILURE() << "no exception";
+    } catch (const std::length_error& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+  Mesh largest(46340, 46340, false, false, Subdivide_Triangles);  // 2147395600 points
+  EXPECT_EQ(largest.point_count(), 2147395600);
 }
 
 TEST(GeometryList, AttributesFollowTheirGroupAndType) {

@@ -19,7 +19,9 @@ enum MeshSubdivisionMethod : int {
 
 class Mesh : public Primitive {
  public:
-  // A negative count is taken as 0: a mesh without points.
+  // A negative count is taken as 0: a mesh without points. Throws
+  // std::length_error naming the counts when there are more points than an
+  // int can index.
   Mesh(int columns, int rows, bool close_x, bool close_y, MeshSubdivisionMethod method);
 
   int columns() const { return columns_; }
@@ -35,6 +37,7 @@ class Mesh : public Primitive {
   // Places the mesh's points in `points` from index `start` on, growing the
   // list as needed: point (i, j) at (s(i), t(j), 0) with s and t the grid
   // parameters below, so the mesh covers the unit square until moved.
+  // Throws std::length_error when the last point's index would not fit in an int.
   void add_points(PointList* points, int start);
 
   // Writes (u_scale * s(i), v_scale * t(j), 0, 1) as point (i, j)'s texture
