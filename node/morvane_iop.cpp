@@ -55,7 +55,9 @@ void MorvaneIop::build_handles(ViewerContext* ctx) {
       break;
     case Show_DstWarp:
       validate(false);
-      dst_warp->build_handles(ctx);
+      // Validation in this mode makes the child, but an operator that is
+      // still valid from another mode has not run it and has no child yet.
+      if (dst_warp) dst_warp->build_handles(ctx);
       break;
     default:
       Iop::build_handles(ctx);

@@ -1,6 +1,7 @@
 // Validation and input requests of the warping operator.
 #include "node/morvane_math.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "Zy/Image/Box.h"
@@ -20,28 +21,45 @@ void MorvaneMath::_validate(bool for_real) {
   grow_box_from_curves();
 }
 
+namespace {
+
+// Box edges stay within half the int range, so the box's width and height
+// are representable even for a curve point far outside any image.
+constexpr float kBoxLimit = static_cast<float>(1 << 30);
+
+int box_floor(float v) {
+  return static_cast<int>(std::floor(std::clamp(v, -kBoxLimit, kBoxLimit)));
+}
+
+}  // namespace
+
 void MorvaneMath::grow_box_from_curves() {
   const StrokeSet* curves = warp_geo.dst_curves;
   if (!curves) return;
   for (const Stroke& curve : curves->curves) {
     const size_t n = curve.points.size();
-    if (n > 0) {
-      float min_x = curve.points[0].x, max_x = min_x;
-      float min_y = curve.points[0].y, max_y = min_y;
-      auto include = [&](float x, float y) {
-        min_x = std::min(min_x, x), max_x = std::max(max_x, x);
-        min_y = std::min(min_y, y), max_y = std::max(max_y, y);
-      };
-      for (size_t j = 0; j < n; ++j) {
-        const ControlPoint& p = curve.points[j];
-        include(p.x, p.y);
-        if (j > 0 || curve.closed()) include(p.x + p.in_dx, p.y + p.in_dy);
-        if (j + 1 < n || curve.closed()) include(p.x + p.out_dx, p.y + p.out_dy);
+    // A position that is not finite (script text can hold "nan" or "inf")
+    // bounds nothing; it is left out rather than turned into a box edge.
+    bool any = false;
+    float min_x = 0, max_x = 0, min_y = 0, max_y = 0;
+    auto include = [&](float x, float y) {
+      if (!std::isfinite(x) || !std::isfinite(y)) return;
+      if (!any) {
+        min_x = max_x = x, min_y = max_y = y, any = true;
+        return;
       }
-      info_.box.merge(static_cast<int>(std::floor(min_x)), static_cast<int>(std::floor(min_y)),
-                      static_cast<int>(std::floor(max_x)) + 1,
-                      static_cast<int>(std::floor(max_y)) + 1);
+      min_x = std::min(min_x, x), max_x = std::max(max_x, x);
+      min_y = std::min(min_y, y), max_y = std::max(max_y, y);
+    };
+    for (size_t j = 0; j < n; ++j) {
+      const ControlPoint& p = curve.points[j];
+      include(p.x, p.y);
+      if (j > 0 || curve.closed()) include(p.x + p.in_dx, p.y + p.in_dy);
+      if (j + 1 < n || curve.closed()) include(p.x + p.out_dx, p.y + p.out_dy);
     }
+    if (any)
+      info_.box.merge(box_floor(min_x), box_floor(min_y), box_floor(max_x) + 1,
+                      box_floor(max_y) + 1);
     if (warp_geo.first_is_mask) break;  // only the mask outline bounds the warp
   }
 }

@@ -1,6 +1,10 @@
 // Validation and input requests of the node in every output mode.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
+#include "Zy/Image/ViewerContext.h"
 #include "plugin_host.h"
 
 namespace {
@@ -71,6 +75,37 @@ TEST_F(Validation, BoxGrowsFromDestinationCurvesAndTheirTangents) {
   for (const Case& c : {Case{false, Box(10, 10, 21, 31)}, Case{true, Box(5, 10, 26, 31)}}) {
     SCOPED_TRACE(c.closed ? "closed" : "open");
     dst_curves().curves = {test_curve(c.closed)};
+    morvane()->showwhat = Show_SrcWarp;
+    revalidate();
+    EXPECT_EQ(morvane()->info().box, c.expected);
+  }
+}
+
+TEST_F(Validation, PointsThatAreNotFiniteBoundNothingAndFarPointsSaturate) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  constexpr int kLimit = 1 << 30;
+  Stroke nan_first = test_curve(false);
+  nan_first.points.insert(nan_first.points.begin(), {nan, nan, -5, 0, 5, 0, 0});
+  Stroke not_finite;
+  not_finite.points = {{inf, 1, 0, 0, 0, 0, 0}, {nan, 2, 0, 0, 0, 0, 0}, {3, -inf, 0, 0, 0, 0, 0}};
+  Stroke far;
+  far.points = {{1e30f, -1e30f, 0, 0, 0, 0, 0}};
+  struct Case {
+    const char* what;
+    Stroke curve;
+    Box expected;
+  };
+  const Case cases[] = {
+      // The NaN point is left out; the points after it still count their
+      // incoming tangents, as second and third points do.
+      {"NaN first point", nan_first, Box(5, 10, 21, 31)},
+      {"no finite point", not_finite, Box()},
+      {"far point", far, Box(kLimit, -kLimit, kLimit + 1, -kLimit + 1)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dst_curves().curves = {c.curve};
     morvane()->showwhat = Show_SrcWarp;
     revalidate();
     EXPECT_EQ(morvane()->info().box, c.expected);
@@ -175,6 +210,40 @@ TEST_F(Validation, UnknownModeDoesNothing) {
   request(1, 2, 3, 4);
   EXPECT_EQ(src()->request_count(), 0);
   EXPECT_EQ(dst()->request_count(), 0);
+}
+
+TEST_F(Validation, HandlesShowThePreviewOfTheOperatorThatWarps) {
+  struct Case {
+    int mode;
+    bool own, child;
+  };
+  const Case cases[] = {{Show_Src, false, false},  {Show_SrcWarp, true, false},
+                        {Show_Dst, false, false},  {Show_DstWarp, false, true},
+                        {Show_Blend, true, false}, {5, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    morvane()->showwhat = c.mode;
+    morvane()->invalidate();
+    ViewerContext ctx;
+    morvane()->build_handles(&ctx);
+    std::vector<GeoOp*> expected;
+    if (c.own) expected.push_back(&morvane()->warp_geo);
+    if (c.child) {
+      ASSERT_NE(morvane()->dst_warp, nullptr) << "validation made the child";
+      expected.push_back(&morvane()->dst_warp->warp_geo);
+    }
+    EXPECT_EQ(ctx.geometry(), expected);
+  }
+}
+
+TEST_F(Validation, DestinationHandlesOfAnOperatorStillValidWithoutAChildDrawNothing) {
+  morvane()->showwhat = Show_Src;
+  revalidate();
+  morvane()->showwhat = Show_DstWarp;  // no invalidation: validate(false) has nothing to do
+  ViewerContext ctx;
+  morvane()->build_handles(&ctx);
+  EXPECT_TRUE(ctx.geometry().empty());
+  EXPECT_EQ(morvane()->dst_warp, nullptr);
 }
 
 TEST_F(Validation, ValidateRunsOnlyAfterAnInvalidation) {
