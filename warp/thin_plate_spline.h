@@ -42,8 +42,9 @@ class ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF> : public ThinPlate
   ThinPlateSpline& operator=(const ThinPlateSpline&) = delete;
 
   // Fits through `points`; true when new coefficients were computed. Fails,
-  // keeping `weights` and `affine`, without points or when the kernel matrix
-  // has an eigenvalue that comes out exactly zero.
+  // keeping `weights` and `affine`, without points, when a position is not
+  // finite or so far from another that the kernel overflows, or when the
+  // kernel matrix has an eigenvalue that comes out exactly zero.
   bool fit();
   // Point i pairs with weight i; points beyond the last weight (left by a
   // failed fit after the list grew) contribute nothing.

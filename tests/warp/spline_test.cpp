@@ -141,6 +141,28 @@ TEST(ThinPlateSpline, EmptyFitLeavesThePreviousAffinePart) {
   EXPECT_NEAR(s.evaluate(50.0, 50.0), 1.0 + 0.5 + 1.0, 1e-12);
 }
 
+// A position that is not finite, or so far out that a squared distance
+// overflows, would put infinities and NaNs into the kernel: the fit fails and
+// the last good coefficients stay.
+TEST(ThinPlateSpline, NonFinitePositionsFailAndKeepThePreviousFit) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<Vector3> good = {{0, 0, 1}, {100, 0, 2}, {0, 100, 3}, {90, 80, 5}};
+  for (const Vector3& bad :
+       {Vector3(nan, 50, 4), Vector3(50, inf, 4), Vector3(-inf, 50, 4), Vector3(3e19f, 50, 4)}) {
+    SCOPED_TRACE(testing::Message() << bad.x << "," << bad.y);
+    Spline s;
+    s.points = good;
+    ASSERT_TRUE(s.fit());
+    const vnl_matrix<double> weights = s.weights, affine = s.affine;
+    s.points.push_back(bad);
+    EXPECT_FALSE(s.fit());
+    EXPECT_EQ(s.weights, weights);
+    EXPECT_EQ(s.affine, affine);
+    EXPECT_NEAR(s.evaluate(90, 80), 5.0, 1e-9);
+  }
+}
+
 TEST(ThinPlateSpline, CollinearPointsStillFit) {
   // On y = 0 the y column of P is exactly zero, so M has an exactly-zero
   // singular value; on a slanted line it is only nearly singular.
