@@ -15,9 +15,11 @@ namespace Zarn::Morvane {
 // Format version of the whole value. Compatibility rule: a reader of version
 // 2 rejects any other version, since the header's layout is what it checks.
 constexpr int kGridScriptVersion = 2;
-// Version of the curve-set blocks and stroke data sets. Compatibility rule:
-// newer blocks are read as if they were version 1 where the reader can, but
-// the value then counts as not read (the reader returns false).
+// Version of the curve-set blocks, the keyshape block and the stroke data
+// sets. Compatibility rule: a newer curve set is read as if it were version 1,
+// but the value then counts as not read (the reader returns false); a newer
+// keyshape block is skipped, with the same result; a newer stroke data set is
+// reported and read as version 1, and the value still counts as read.
 constexpr int kGridBlockVersion = 1;
 
 // Writes the value in the stream's current number format (no precision or
