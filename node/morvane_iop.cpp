@@ -21,14 +21,16 @@ const char* const kHelp =
 }  // namespace
 
 MorvaneIop::MorvaneIop(Node* node) : MorvaneMath(node) {
-  // Both sets are made before either is handed over, so a failed allocation leaks neither.
+  // The sets are handed over only after the last allocation of the
+  // constructor, so a failed allocation leaks neither: the destructor does
+  // not run for an operator whose constructor threw.
   auto source = std::make_unique<StrokeSet>();
   auto destination = std::make_unique<StrokeSet>();
   source->colour = kSourceColour;
   destination->colour = kDestinationColour;
+  inputs(2);
   warp_geo.src_curves = source.release();
   warp_geo.dst_curves = destination.release();
-  inputs(2);
 }
 
 MorvaneIop::~MorvaneIop() {
