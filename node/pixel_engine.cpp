@@ -45,16 +45,22 @@ std::array<Vector2, 2> mapped_pair(WarpGeo& geo, const OutputContext& context, V
   return {to_output(context, m[0]), to_output(context, m[1])};
 }
 
+// Row y of an input as it stands; an unconnected input is black.
+void get_input(Iop* in, int y, int x, int r, const ChannelSet& channels, Row& row) {
+  if (in)
+    in->get(y, x, r, channels, row);
+  else
+    row.erase(channels, x, r);
+}
+
 }  // namespace
 
 void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
   Iop* in = input(0);
-  if (warp_geo.warp_amount == 0.0) {  // NaN is not 0: it warps
-    if (in) in->get(y, x, r, channels, row);
-    return;
-  }
-  if (!in) {  // nothing to sample: the image is zero everywhere
-    row.erase(channels, x, r);
+  // Passed through unwarped at amount 0 (NaN is not 0: it warps), and black
+  // when there is nothing to sample.
+  if (warp_geo.warp_amount == 0.0 || !in) {
+    get_input(in, y, x, r, channels, row);
     return;
   }
   InterestRatchet ratchet;
@@ -78,13 +84,13 @@ void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row&
 void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
   switch (showwhat) {
     case Show_Src:
-      if (Iop* in = input(0)) in->get(y, x, r, channels, row);
+      get_input(input(0), y, x, r, channels, row);
       return;
     case Show_SrcWarp:
       MorvaneMath::fill_row(y, x, r, channels, row);
       return;
     case Show_Dst:
-      if (Iop* in = input(1)) in->get(y, x, r, channels, row);
+      get_input(input(1), y, x, r, channels, row);
       return;
     case Show_DstWarp:
       if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);

@@ -134,6 +134,28 @@ TEST_F(WarpRender, DestinationModesWithoutAChildWriteNothing) {
   EXPECT_EQ(row[Chan_Red][4], -7.0f);
 }
 
+// Rows are reused from one call to the next, so a mode that reads an
+// unconnected input writes black rather than leaving the last row's pixels.
+TEST_F(WarpRender, UnconnectedInputsReadAsBlack) {
+  morvane()->set_input(0, nullptr);
+  morvane()->set_input(1, nullptr);
+  struct Case {
+    int32_t showwhat;
+    double amount;
+  };
+  for (const Case& c :
+       {Case{Show_Src, 1}, Case{Show_SrcWarp, 1}, Case{Show_SrcWarp, 0}, Case{Show_Dst, 1}}) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.showwhat << ", amount " << c.amount);
+    morvane()->showwhat = c.showwhat;
+    morvane()->warp_geo.warp_amount = c.amount;
+    Row row(0, 8);
+    for (Channel z : Mask_RGBA) std::fill(row.writable(z), row.writable(z) + 8, -7.0f);
+    morvane()->fill_row(3, 0, 8, Mask_RGBA, row);
+    for (Channel z : Mask_RGBA)
+      for (int x = 0; x < 8; ++x) ASSERT_EQ(row[z][x], 0.0f) << x << " channel " << z;
+  }
+}
+
 TEST_F(WarpRender, AHalfProxyMapsThroughFullSizePositions) {
   // A warp that halves and shifts: the input position for full-size
   // destination d is d / 2 + (8, 2).
