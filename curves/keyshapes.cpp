@@ -77,7 +77,7 @@ void evaluate_keyshapes(StrokeSet& current, double& cached_frame, const Keyshape
 }
 
 void set_keyshape(KeyshapeTable& keys, double t, const StrokeSet& source) {
-  if (std::isnan(t)) return;
+  if (!std::isfinite(t)) return;
   const auto existing = keys.find(t);
   if (existing != keys.end()) {
     copy_curves(*existing->second, source);

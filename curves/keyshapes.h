@@ -34,8 +34,10 @@ void evaluate_keyshapes(StrokeSet& current, double& cached_frame, const Keyshape
                         double t);
 
 // Stores a copy of the source's curves as the keyshape at t, replacing the
-// curves of an existing key at exactly t. A NaN frame is ignored: it cannot
-// be ordered, and a NaN key would break the table's order for every lookup.
+// curves of an existing key at exactly t. A frame that is not finite is
+// ignored: a NaN cannot be ordered and would break the table's order for
+// every lookup, and blending towards an infinite key divides infinity by
+// infinity, which would turn every point between the keys into NaN.
 void set_keyshape(KeyshapeTable& keys, double t, const StrokeSet& source);
 
 // Removes the keyshape at exactly t, if there is one.

@@ -227,10 +227,13 @@ TEST(SetKeyshape, NegativeZeroIsTheSameKeyAsZero) {
   EXPECT_EQ(keys.begin()->second->curves[0].points[0].x, 100.0f);
 }
 
-TEST(SetKeyshape, NaNFrameIsIgnored) {
+TEST(SetKeyshape, FramesThatAreNotFiniteAreIgnored) {
   KeyshapeTable keys;
   set_keyshape(keys, 1.0, tagged_set(0.0f, 1, 1));
-  set_keyshape(keys, kNaN, tagged_set(100.0f, 1, 1));
+  for (const double t :
+       {kNaN, std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+    set_keyshape(keys, t, tagged_set(100.0f, 1, 1));
+  }
   ASSERT_EQ(keys.size(), 1u);
   EXPECT_EQ(keys.at(1.0)->curves[0].points[0].x, 0.0f);
 }
