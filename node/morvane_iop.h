@@ -53,6 +53,8 @@ class MorvaneIop : public MorvaneMath {
   void prepare_child(double amount, bool for_real);
   // The node's output info becomes the child's.
   void copy_child_info();
+  // The child's row, or black when there is no child.
+  void child_row(int y, int x, int r, const Zy::Image::ChannelSet& channels, Zy::Image::Row& row);
 };
 
 }  // namespace Zarn::Morvane

@@ -81,6 +81,15 @@ void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row&
   }
 }
 
+// The child comes from a validation in a mode that uses it; rows asked for
+// without one read black, like an unconnected input.
+void MorvaneIop::child_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
+  if (dst_warp)
+    dst_warp->fill_row(y, x, r, channels, row);
+  else
+    row.erase(channels, x, r);
+}
+
 void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
   switch (showwhat) {
     case Show_Src:
@@ -93,7 +102,7 @@ void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& 
       get_input(input(1), y, x, r, channels, row);
       return;
     case Show_DstWarp:
-      if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);
+      child_row(y, x, r, channels, row);
       return;
     case Show_Blend:
       break;
@@ -102,7 +111,7 @@ void MorvaneIop::fill_row(int y, int x, int r, const ChannelSet& channels, Row& 
   }
   const float b = blend;
   if (!(b < 1.0f)) {  // 1 or more, or NaN: the child's image alone
-    if (dst_warp) dst_warp->fill_row(y, x, r, channels, row);
+    child_row(y, x, r, channels, row);
     return;
   }
   MorvaneMath::fill_row(y, x, r, channels, row);

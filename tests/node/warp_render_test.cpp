@@ -122,16 +122,17 @@ TEST_F(WarpRender, ModesFillOnlyWhatTheyOwn) {
   }
 }
 
-TEST_F(WarpRender, DestinationModesWithoutAChildWriteNothing) {
-  morvane()->showwhat = Show_DstWarp;  // not validated: no child yet
-  ASSERT_EQ(morvane()->dst_warp, nullptr);
-  Row row(0, 8);
-  std::fill(row.writable(Chan_Red), row.writable(Chan_Red) + 8, -7.0f);
-  morvane()->fill_row(3, 0, 8, Chan_Red, row);
-  morvane()->showwhat = Show_Blend;
-  morvane()->blend = 1.0f;
-  morvane()->fill_row(3, 0, 8, Chan_Red, row);
-  EXPECT_EQ(row[Chan_Red][4], -7.0f);
+// A host that asks for rows without validating first gets black, not a crash.
+TEST_F(WarpRender, DestinationModesWithoutAChildWriteBlack) {
+  ASSERT_EQ(morvane()->dst_warp, nullptr);  // not validated: no child yet
+  for (const float blend : {0.0f, 1.0f}) {
+    morvane()->showwhat = blend > 0.0f ? Show_Blend : Show_DstWarp;
+    morvane()->blend = blend;
+    Row row(0, 8);
+    std::fill(row.writable(Chan_Red), row.writable(Chan_Red) + 8, -7.0f);
+    morvane()->fill_row(3, 0, 8, Chan_Red, row);
+    EXPECT_EQ(row[Chan_Red][4], 0.0f) << blend;
+  }
 }
 
 // Rows are reused from one call to the next, so a mode that reads an
