@@ -336,6 +336,31 @@ TEST(BasisKernel, VariantsAgreeWithStdLogTermByTerm) {
 }
 
 #ifdef MORVANE_AVX2_KERNEL
+// The vector logarithm over a sweep of squared distances: a geometric walk
+// through the whole float range (about 640000 values with scattered
+// mantissas) and every distance within 2000 steps of 1, where ln e is
+// smallest and a relative error shows first. Eight points per call, so the
+// full blocks and the padded tail both run.
+TEST(BasisKernel, VectorLogarithmHoldsOverASweepOfDistances) {
+  if (!Kernel::avx2_supported()) GTEST_SKIP() << "no AVX2 on this processor";
+  std::vector<float> d;
+  for (float x = 1e-19f; x < 1.8e19f; x *= 1.0001373f) d.push_back(x);
+  for (int j = -2000; j <= 2000; ++j) d.push_back(1.0f + static_cast<float>(j) * 0x1p-24f);
+  for (size_t i = 0; i < d.size(); ++i) {
+    // Point i alone carries weight; the others in its block of 8 weigh 0.
+    const size_t start = i - i % 8;
+    const size_t count = std::min<size_t>(8, d.size() - start);
+    std::vector<Vector3> p;
+    std::vector<double> w(count, 0.0);
+    for (size_t k = 0; k < count; ++k) p.emplace_back(d[start + k], 0.0f, 0.0f);
+    w[i - start] = 1.0;
+    const float e = ThinPlateSplineRBF::squared_distance(0.0f, 0.0f, d[i], 0.0f);
+    const double want = ThinPlateSplineRBF::basis(e);
+    const double got = Kernel::avx2::basis_sum(p.data(), w.data(), count, 0.0f, 0.0f);
+    ASSERT_NEAR(got, want, 4e-16 * std::abs(want)) << "d " << d[i] << " e " << e;
+  }
+}
+
 TEST(BasisKernel, VectorSumsMatchPortableSumsForEveryTailLength) {
   if (!Kernel::avx2_supported()) GTEST_SKIP() << "no AVX2 on this processor";
   const std::vector<Vector3> p = scattered(40, 9, false), q = scattered(40, 9, true);
