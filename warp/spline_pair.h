@@ -28,4 +28,11 @@ PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py);
 std::array<PairValue, 2> evaluate_pair2(const Spline& x, const Spline& y, double ax, double ay,
                                         double bx, double by);
 
+// evaluate_pair and evaluate_pair2 for splines whose point lists hold the
+// same positions (as the warp's two displacement splines always do), without
+// the pass that checks it.
+PairValue evaluate_shared(const Spline& x, const Spline& y, double px, double py);
+std::array<PairValue, 2> evaluate_shared2(const Spline& x, const Spline& y, double ax, double ay,
+                                          double bx, double by);
+
 }  // namespace Zy::Math

@@ -81,4 +81,20 @@ void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, con
   portable::basis_sum_pair2(px, wx, py, wy, n, q, out);
 }
 
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
+                      float qy, double out[2]) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_sum_shared(p, wx, wy, n, qx, qy, out);
+#endif
+  portable::basis_sum_pair(p, wx, p, wy, n, qx, qy, out);
+}
+
+void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
+                       const float q[4], double out[4]) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_sum_shared2(p, wx, wy, n, q, out);
+#endif
+  portable::basis_sum_pair2(p, wx, p, wy, n, q, out);
+}
+
 }  // namespace Zy::Math::Kernel

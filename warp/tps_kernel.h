@@ -31,6 +31,14 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
 void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
                      size_t n, const float q[4], double out[4]);
 
+// basis_sum_pair and basis_sum_pair2 for two weight lists over one point
+// list: for callers that know the positions are shared, which saves the
+// pass that checks it.
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
+                      float qy, double out[2]);
+void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
+                       const float q[4], double out[4]);
+
 // The variants behind the dispatch, exposed so that both can be tested.
 namespace portable {
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
@@ -48,6 +56,10 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
                     size_t n, float qx, float qy, double out[2]);
 void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
                      size_t n, const float q[4], double out[4]);
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
+                      float qy, double out[2]);
+void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
+                       const float q[4], double out[4]);
 }  // namespace avx2
 #endif
 

@@ -188,20 +188,15 @@ double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy
   return sum.total();
 }
 
-void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                    size_t n, float qx, float qy, double out[2]) {
-  if (!same_positions(px, py, n)) {
-    out[0] = basis_sum(px, wx, n, qx, qy);
-    out[1] = basis_sum(py, wy, n, qx, qy);
-    return;
-  }
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
+                      float qy, double out[2]) {
   const __m256 vx = _mm256_set1_ps(qx), vy = _mm256_set1_ps(qy);
   Sum8 sx, sy;
   const size_t full = n & ~size_t{7};
   if (full > 0) {
-    __m256 e = squared_distance(vx, vy, px);
+    __m256 e = squared_distance(vx, vy, p);
     for (size_t i = 8; i < full; i += 8) {
-      const __m256 next = squared_distance(vx, vy, px + i);
+      const __m256 next = squared_distance(vx, vy, p + i);
       const Basis8 u = basis(e);
       sx.add(wx + i - 8, u);
       sy.add(wy + i - 8, u);
@@ -212,8 +207,8 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
     sy.add(wy + full - 8, u);
   }
   if (full < n) {
-    const Tail tx(px + full, wx + full, n - full, qx, qy);
-    const Tail ty(py + full, wy + full, n - full, qx, qy);
+    const Tail tx(p + full, wx + full, n - full, qx, qy);
+    const Tail ty(p + full, wy + full, n - full, qx, qy);
     const Basis8 u = basis(squared_distance(vx, vy, tx.p));
     sx.add(tx.w, u);
     sy.add(ty.w, u);
@@ -222,13 +217,8 @@ void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, cons
   out[1] = sy.total();
 }
 
-void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                     size_t n, const float q[4], double out[4]) {
-  if (!same_positions(px, py, n)) {
-    basis_sum_pair(px, wx, py, wy, n, q[0], q[1], out);
-    basis_sum_pair(px, wx, py, wy, n, q[2], q[3], out + 2);
-    return;
-  }
+void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
+                       const float q[4], double out[4]) {
   const __m256 ax = _mm256_set1_ps(q[0]), ay = _mm256_set1_ps(q[1]);
   const __m256 bx = _mm256_set1_ps(q[2]), by = _mm256_set1_ps(q[3]);
   Sum8 sax, say, sbx, sby;
@@ -243,10 +233,10 @@ void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, con
   };
   if (full > 0) {
     __m256 x, y;
-    load_xy(px, x, y);
+    load_xy(p, x, y);
     __m256 ea = squared_distance(ax, ay, x, y), eb = squared_distance(bx, by, x, y);
     for (size_t i = 8; i < full; i += 8) {
-      load_xy(px + i, x, y);
+      load_xy(p + i, x, y);
       const __m256 next_a = squared_distance(ax, ay, x, y);
       const __m256 next_b = squared_distance(bx, by, x, y);
       add(i - 8, ea, eb);
@@ -256,12 +246,12 @@ void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, con
     add(full - 8, ea, eb);
   }
   if (full < n) {
-    // Each query pads the tail with its own position, as basis_sum_pair does.
+    // Each query pads the tail with its own position, as basis_sum_shared does.
     const size_t rest = n - full;
-    const Tail ax_tail(px + full, wx + full, rest, q[0], q[1]);
-    const Tail ay_tail(py + full, wy + full, rest, q[0], q[1]);
-    const Tail bx_tail(px + full, wx + full, rest, q[2], q[3]);
-    const Tail by_tail(py + full, wy + full, rest, q[2], q[3]);
+    const Tail ax_tail(p + full, wx + full, rest, q[0], q[1]);
+    const Tail ay_tail(p + full, wy + full, rest, q[0], q[1]);
+    const Tail bx_tail(p + full, wx + full, rest, q[2], q[3]);
+    const Tail by_tail(p + full, wy + full, rest, q[2], q[3]);
     const Basis8 a = basis(squared_distance(ax, ay, ax_tail.p));
     const Basis8 b = basis(squared_distance(bx, by, bx_tail.p));
     sax.add(ax_tail.w, a);
@@ -273,6 +263,20 @@ void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, con
   out[1] = say.total();
   out[2] = sbx.total();
   out[3] = sby.total();
+}
+
+void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                    size_t n, float qx, float qy, double out[2]) {
+  if (same_positions(px, py, n)) return basis_sum_shared(px, wx, wy, n, qx, qy, out);
+  out[0] = basis_sum(px, wx, n, qx, qy);
+  out[1] = basis_sum(py, wy, n, qx, qy);
+}
+
+void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
+                     size_t n, const float q[4], double out[4]) {
+  if (same_positions(px, py, n)) return basis_sum_shared2(px, wx, wy, n, q, out);
+  basis_sum_pair(px, wx, py, wy, n, q[0], q[1], out);
+  basis_sum_pair(px, wx, py, wy, n, q[2], q[3], out + 2);
 }
 
 }  // namespace Zy::Math::Kernel::avx2

@@ -84,8 +84,10 @@ void append_segment(WarpGeo& geo, size_t curve, size_t a, size_t b) {
 }
 
 // The position moved by warp_amount times the two splines, spline_x first.
+// The splines share their positions: build_correspondences, the only writer
+// of their point lists, fills both lists side by side.
 MappedPoint displaced(const WarpGeo& geo, double x, double y) {
-  const Zy::Math::PairValue v = Zy::Math::evaluate_pair(geo.spline_x, geo.spline_y, x, y);
+  const Zy::Math::PairValue v = Zy::Math::evaluate_shared(geo.spline_x, geo.spline_y, x, y);
   return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
 }
 
@@ -164,7 +166,7 @@ std::array<MappedPoint, 2> map_point_pair(WarpGeo& geo, double ax, double ay, do
       return {a, b};
     }
   }
-  const auto v = Zy::Math::evaluate_pair2(geo.spline_x, geo.spline_y, ax, ay, bx, by);
+  const auto v = Zy::Math::evaluate_shared2(geo.spline_x, geo.spline_y, ax, ay, bx, by);
   return {MappedPoint{ax + geo.warp_amount * v[0].x, ay + geo.warp_amount * v[0].y},
           MappedPoint{bx + geo.warp_amount * v[1].x, by + geo.warp_amount * v[1].y}};
 }

@@ -2,6 +2,7 @@
 // kernels checked against the plain vnl_svd reference.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -283,12 +284,16 @@ TEST(SplinePair, TwoPositionsAtOnceGiveEachPositionsOwnNumbers) {
     y.points = scattered(n, 4, true);
     ASSERT_TRUE(fit_spline_pair(x, y)) << n;
     const double ax = x.points[1].x, ay = x.points[1].y, bx = 1234.75, by = 56.25;
-    const auto both = evaluate_pair2(x, y, ax, ay, bx, by);
     const PairValue a = evaluate_pair(x, y, ax, ay), b = evaluate_pair(x, y, bx, by);
-    EXPECT_EQ(both[0].x, a.x) << n;
-    EXPECT_EQ(both[0].y, a.y) << n;
-    EXPECT_EQ(both[1].x, b.x) << n;
-    EXPECT_EQ(both[1].y, b.y) << n;
+    // With the check for shared positions and without it.
+    for (const auto& both :
+         {evaluate_pair2(x, y, ax, ay, bx, by), evaluate_shared2(x, y, ax, ay, bx, by),
+          std::array<PairValue, 2>{evaluate_shared(x, y, ax, ay), evaluate_shared(x, y, bx, by)}}) {
+      EXPECT_EQ(both[0].x, a.x) << n;
+      EXPECT_EQ(both[0].y, a.y) << n;
+      EXPECT_EQ(both[1].x, b.x) << n;
+      EXPECT_EQ(both[1].y, b.y) << n;
+    }
   }
 }
 
