@@ -75,7 +75,7 @@ void BM_MapOnePosition(benchmark::State& state) {
   if (!Zy::Math::fit_spline_pair(sx, sy)) state.SkipWithError("The benchmark's fit failed.");
   double x = 0.5, y = 0.5;
   for (auto _ : state) {
-    const Zy::Math::PairValue v = Zy::Math::evaluate_pair(sx, sy, x, y);
+    const Zy::Math::PairValue v = Zy::Math::evaluate_shared(sx, sy, x, y);
     benchmark::DoNotOptimize(v);
     x = x < 1919.0 ? x + 1.0 : 0.5;  // walk a row, as the pixel engine does
   }

@@ -37,29 +37,6 @@ bool fit_spline_pair(Spline& x, Spline& y) {
   return fit_shared_positions(both, 2);
 }
 
-PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py) {
-  const size_t nx = term_count(x), ny = term_count(y);
-  if (nx != ny) return {x.evaluate(px, py), y.evaluate(px, py)};
-  double sums[2];
-  Kernel::basis_sum_pair(x.points.data(), x.weights.data_block(), y.points.data(),
-                         y.weights.data_block(), nx, static_cast<float>(px), static_cast<float>(py),
-                         sums);
-  return {affine_part(x, px, py) + sums[0], affine_part(y, px, py) + sums[1]};
-}
-
-std::array<PairValue, 2> evaluate_pair2(const Spline& x, const Spline& y, double ax, double ay,
-                                        double bx, double by) {
-  const size_t nx = term_count(x), ny = term_count(y);
-  if (nx != ny) return {evaluate_pair(x, y, ax, ay), evaluate_pair(x, y, bx, by)};
-  const float q[4] = {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
-                      static_cast<float>(by)};
-  double sums[4];
-  Kernel::basis_sum_pair2(x.points.data(), x.weights.data_block(), y.points.data(),
-                          y.weights.data_block(), nx, q, sums);
-  return {PairValue{affine_part(x, ax, ay) + sums[0], affine_part(y, ax, ay) + sums[1]},
-          PairValue{affine_part(x, bx, by) + sums[2], affine_part(y, bx, by) + sums[3]}};
-}
-
 PairValue evaluate_shared(const Spline& x, const Spline& y, double px, double py) {
   const size_t nx = term_count(x), ny = term_count(y);
   if (nx != ny) return {x.evaluate(px, py), y.evaluate(px, py)};
@@ -72,7 +49,7 @@ PairValue evaluate_shared(const Spline& x, const Spline& y, double px, double py
 std::array<PairValue, 2> evaluate_shared2(const Spline& x, const Spline& y, double ax, double ay,
                                           double bx, double by) {
   const size_t nx = term_count(x), ny = term_count(y);
-  if (nx != ny) return {evaluate_pair(x, y, ax, ay), evaluate_pair(x, y, bx, by)};
+  if (nx != ny) return {evaluate_shared(x, y, ax, ay), evaluate_shared(x, y, bx, by)};
   const float q[4] = {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
                       static_cast<float>(by)};
   double sums[4];

@@ -20,18 +20,14 @@ struct PairValue {
   double y = 0.0;
 };
 
-// {x.evaluate(px, py), y.evaluate(px, py)}, bit for bit, in one pass.
-PairValue evaluate_pair(const Spline& x, const Spline& y, double px, double py);
-
-// evaluate_pair at (ax, ay) and at (bx, by), bit for bit, in one pass that
-// keeps two independent chains of work in flight.
-std::array<PairValue, 2> evaluate_pair2(const Spline& x, const Spline& y, double ax, double ay,
-                                        double bx, double by);
-
-// evaluate_pair and evaluate_pair2 for splines whose point lists hold the
-// same positions (as the warp's two displacement splines always do), without
-// the pass that checks it.
+// {x.evaluate(px, py), y.evaluate(px, py)}, bit for bit, in one pass, for
+// splines whose point lists hold the same positions (as the warp's two
+// displacement splines always do: build_correspondences fills both lists
+// side by side).
 PairValue evaluate_shared(const Spline& x, const Spline& y, double px, double py);
+
+// evaluate_shared at (ax, ay) and at (bx, by), bit for bit, in one pass that
+// keeps two independent chains of work in flight.
 std::array<PairValue, 2> evaluate_shared2(const Spline& x, const Spline& y, double ax, double ay,
                                           double bx, double by);
 

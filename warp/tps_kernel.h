@@ -17,45 +17,32 @@ using Zy::Image::Vector3;
 // sum over i < n of w[i] * U(e(q, p[i])).
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
 
-// Two such sums over i < n, one per point list and weight list. Where both
-// lists hold the same squared distance (as for the two displacement splines
-// of a warp, which share their positions) one logarithm serves both. Each
-// result is bit-identical to basis_sum of its own list.
-void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                    size_t n, float qx, float qy, double out[2]);
-
-// basis_sum_pair at two query positions (q[0], q[1]) and (q[2], q[3]):
-// out[0..1] for the first, out[2..3] for the second, each bit-identical to
-// its own basis_sum_pair. The two chains of logarithms are independent, so
-// running them side by side keeps the pipeline busy where one alone waits.
-void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                     size_t n, const float q[4], double out[4]);
-
-// basis_sum_pair and basis_sum_pair2 for two weight lists over one point
-// list: for callers that know the positions are shared, which saves the
-// pass that checks it.
+// Two such sums over one point list, with two weight lists (the two
+// displacement splines of a warp share their positions): one logarithm
+// serves both. Each result is bit-identical to basis_sum of its own weights.
 void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
                       float qy, double out[2]);
+
+// basis_sum_shared at two query positions (q[0], q[1]) and (q[2], q[3]):
+// out[0..1] for the first, out[2..3] for the second, each bit-identical to
+// its own basis_sum_shared. The two chains of logarithms are independent, so
+// running them side by side keeps the pipeline busy where one alone waits.
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
                        const float q[4], double out[4]);
 
 // The variants behind the dispatch, exposed so that both can be tested.
 namespace portable {
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
-void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                    size_t n, float qx, float qy, double out[2]);
-void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                     size_t n, const float q[4], double out[4]);
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
+                      float qy, double out[2]);
+void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
+                       const float q[4], double out[4]);
 }  // namespace portable
 
 #ifdef MORVANE_AVX2_KERNEL
 bool avx2_supported();
 namespace avx2 {
 double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy);
-void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                    size_t n, float qx, float qy, double out[2]);
-void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                     size_t n, const float q[4], double out[4]);
 void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
                       float qy, double out[2]);
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,

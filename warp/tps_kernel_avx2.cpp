@@ -19,8 +19,6 @@
 // per-pixel budget.
 #include <immintrin.h>
 
-#include <cstring>
-
 #include "warp/tps_kernel.h"
 
 namespace Zy::Math::Kernel::avx2 {
@@ -53,33 +51,6 @@ namespace {
   __m256 x, y;
   load_xy(p, x, y);
   return squared_distance(qx, qy, x, y);
-}
-
-// True when the first n points of a and b have the same x and y, bit for
-// bit; their values (z) may differ. One pass ahead of the sums, so that the
-// shared loop carries no test.
-bool same_positions(const Vector3* a, const Vector3* b, size_t n) {
-  // Eight points are 24 floats, z at floats 2, 5, 8, 11, 14, 17, 20 and 23.
-  const __m256i keep0 = _mm256_setr_epi32(-1, -1, 0, -1, -1, 0, -1, -1);
-  const __m256i keep1 = _mm256_setr_epi32(0, -1, -1, 0, -1, -1, 0, -1);
-  const __m256i keep2 = _mm256_setr_epi32(-1, 0, -1, -1, 0, -1, -1, 0);
-  const auto load = [](const Vector3* p, int at) {
-    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&p->x + at));
-  };
-  __m256i diff = _mm256_setzero_si256();
-  const size_t full = n & ~size_t{7};
-  for (size_t i = 0; i < full; i += 8) {
-    const __m256i d0 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 0), load(b + i, 0)), keep0);
-    const __m256i d1 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 8), load(b + i, 8)), keep1);
-    const __m256i d2 = _mm256_and_si256(_mm256_xor_si256(load(a + i, 16), load(b + i, 16)), keep2);
-    diff = _mm256_or_si256(diff, _mm256_or_si256(d0, _mm256_or_si256(d1, d2)));
-  }
-  if (_mm256_testz_si256(diff, diff) == 0) return false;
-  for (size_t i = full; i < n; ++i) {
-    // Bitwise, like the vector test: 0.0 and -0.0 differ, a NaN equals itself.
-    if (std::memcmp(&a[i], &b[i], 2 * sizeof(float)) != 0) return false;
-  }
-  return true;
 }
 
 // ln of four non-negative doubles that are widened floats, so that f = m - 1
@@ -263,20 +234,6 @@ void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, siz
   out[1] = say.total();
   out[2] = sbx.total();
   out[3] = sby.total();
-}
-
-void basis_sum_pair(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                    size_t n, float qx, float qy, double out[2]) {
-  if (same_positions(px, py, n)) return basis_sum_shared(px, wx, wy, n, qx, qy, out);
-  out[0] = basis_sum(px, wx, n, qx, qy);
-  out[1] = basis_sum(py, wy, n, qx, qy);
-}
-
-void basis_sum_pair2(const Vector3* px, const double* wx, const Vector3* py, const double* wy,
-                     size_t n, const float q[4], double out[4]) {
-  if (same_positions(px, py, n)) return basis_sum_shared2(px, wx, wy, n, q, out);
-  basis_sum_pair(px, wx, py, wy, n, q[0], q[1], out);
-  basis_sum_pair(px, wx, py, wy, n, q[2], q[3], out + 2);
 }
 
 }  // namespace Zy::Math::Kernel::avx2

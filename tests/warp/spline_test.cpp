@@ -246,33 +246,24 @@ TEST(SplinePair, SameNumbersAsSeparateFitsAndEvaluations) {
   EXPECT_EQ(y.affine, y_alone.affine);
   for (const auto& [px, py] : std::vector<std::pair<double, double>>{
            {0.5, 0.5}, {x.points[3].x, x.points[3].y}, {1919.5, 7}}) {
-    const PairValue v = evaluate_pair(x, y, px, py);
+    const PairValue v = evaluate_shared(x, y, px, py);
     EXPECT_EQ(v.x, x.evaluate(px, py)) << px;
     EXPECT_EQ(v.y, y.evaluate(px, py)) << px;
   }
 }
 
-TEST(SplinePair, DifferentPositionsFallBackToSeparateWork) {
-  Spline x, y;
-  x.points = scattered(21, 5, false);
-  y.points = scattered(21, 6, true);
-  std::vector<Vector3> y_points = y.points;
+TEST(SplinePair, DifferentPositionsFallBackToSeparateFits) {
+  Spline x, y, x_alone, y_alone;
+  x.points = x_alone.points = scattered(21, 5, false);
+  y.points = y_alone.points = scattered(21, 6, true);
+  y.points[20].y += 1.0f;  // one position differing in the last block only
+  y_alone.points = y.points;
   ASSERT_TRUE(fit_spline_pair(x, y));
-  Spline y_alone;
-  y_alone.points = y_points;
+  ASSERT_TRUE(x_alone.fit());
   ASSERT_TRUE(y_alone.fit());
+  EXPECT_EQ(x.weights, x_alone.weights);
   EXPECT_EQ(y.weights, y_alone.weights);
-  const PairValue v = evaluate_pair(x, y, 640.25, 480.75);
-  EXPECT_EQ(v.x, x.evaluate(640.25, 480.75));
-  EXPECT_EQ(v.y, y.evaluate(640.25, 480.75));
-  // One position differing in the last block only.
-  y.points = x.points;
-  y.points[20].y += 1.0f;
-  y.weights = x.weights;
-  y.affine = x.affine;
-  const PairValue w = evaluate_pair(x, y, 100.0, 100.0);
-  EXPECT_EQ(w.y, y.evaluate(100.0, 100.0));
-  EXPECT_NE(w.y, w.x);
+  EXPECT_EQ(y.affine, y_alone.affine);
 }
 
 // Two positions at once give each position's own numbers, bit for bit, for
@@ -284,16 +275,11 @@ TEST(SplinePair, TwoPositionsAtOnceGiveEachPositionsOwnNumbers) {
     y.points = scattered(n, 4, true);
     ASSERT_TRUE(fit_spline_pair(x, y)) << n;
     const double ax = x.points[1].x, ay = x.points[1].y, bx = 1234.75, by = 56.25;
-    const PairValue a = evaluate_pair(x, y, ax, ay), b = evaluate_pair(x, y, bx, by);
-    // With the check for shared positions and without it.
-    for (const auto& both :
-         {evaluate_pair2(x, y, ax, ay, bx, by), evaluate_shared2(x, y, ax, ay, bx, by),
-          std::array<PairValue, 2>{evaluate_shared(x, y, ax, ay), evaluate_shared(x, y, bx, by)}}) {
-      EXPECT_EQ(both[0].x, a.x) << n;
-      EXPECT_EQ(both[0].y, a.y) << n;
-      EXPECT_EQ(both[1].x, b.x) << n;
-      EXPECT_EQ(both[1].y, b.y) << n;
-    }
+    const auto both = evaluate_shared2(x, y, ax, ay, bx, by);
+    EXPECT_EQ(both[0].x, x.evaluate(ax, ay)) << n;
+    EXPECT_EQ(both[0].y, y.evaluate(ax, ay)) << n;
+    EXPECT_EQ(both[1].x, x.evaluate(bx, by)) << n;
+    EXPECT_EQ(both[1].y, y.evaluate(bx, by)) << n;
   }
 }
 
@@ -368,7 +354,7 @@ TEST(BasisKernel, VectorLogarithmHoldsOverASweepOfDistances) {
 
 TEST(BasisKernel, VectorSumsMatchPortableSumsForEveryTailLength) {
   if (!Kernel::avx2_supported()) GTEST_SKIP() << "no AVX2 on this processor";
-  const std::vector<Vector3> p = scattered(40, 9, false), q = scattered(40, 9, true);
+  const std::vector<Vector3> p = scattered(40, 9, false);
   std::vector<double> wx, wy;
   for (size_t i = 0; i < p.size(); ++i) {
     wx.push_back(1e-3 * (static_cast<double>(i) - 17.5));
@@ -382,28 +368,25 @@ TEST(BasisKernel, VectorSumsMatchPortableSumsForEveryTailLength) {
                std::abs(wy[i] * ThinPlateSplineRBF::basis(e));
     }
     double fast[2], slow[2];
-    Kernel::avx2::basis_sum_pair(p.data(), wx.data(), q.data(), wy.data(), n, 812.5f, 333.25f,
-                                 fast);
-    Kernel::portable::basis_sum_pair(p.data(), wx.data(), q.data(), wy.data(), n, 812.5f, 333.25f,
-                                     slow);
+    Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5f, 333.25f, fast);
+    Kernel::portable::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5f, 333.25f, slow);
     EXPECT_NEAR(fast[0], slow[0], 1e-15 * scale) << n;
     EXPECT_NEAR(fast[1], slow[1], 1e-15 * scale) << n;
+    // One logarithm for both weight lists gives each list's own sum.
     EXPECT_EQ(fast[0], Kernel::avx2::basis_sum(p.data(), wx.data(), n, 812.5f, 333.25f)) << n;
+    EXPECT_EQ(fast[1], Kernel::avx2::basis_sum(p.data(), wy.data(), n, 812.5f, 333.25f)) << n;
+    EXPECT_EQ(slow[1], Kernel::portable::basis_sum(p.data(), wy.data(), n, 812.5f, 333.25f)) << n;
 
-    // Two queries at once, on shared and on differing positions.
-    for (const Vector3* y_points : {p.data(), q.data()}) {
-      const float two[4] = {812.5f, 333.25f, p[0].x, p[0].y};
-      double pair2[4], first[2], second[2];
-      Kernel::avx2::basis_sum_pair2(p.data(), wx.data(), y_points, wy.data(), n, two, pair2);
-      Kernel::avx2::basis_sum_pair(p.data(), wx.data(), y_points, wy.data(), n, two[0], two[1],
-                                   first);
-      Kernel::avx2::basis_sum_pair(p.data(), wx.data(), y_points, wy.data(), n, two[2], two[3],
-                                   second);
-      EXPECT_EQ(pair2[0], first[0]) << n;
-      EXPECT_EQ(pair2[1], first[1]) << n;
-      EXPECT_EQ(pair2[2], second[0]) << n;
-      EXPECT_EQ(pair2[3], second[1]) << n;
-    }
+    // Two queries at once, the second at a control point (a zero distance).
+    const float two[4] = {812.5f, 333.25f, p[0].x, p[0].y};
+    double both[4], first[2], second[2];
+    Kernel::avx2::basis_sum_shared2(p.data(), wx.data(), wy.data(), n, two, both);
+    Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, two[0], two[1], first);
+    Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, two[2], two[3], second);
+    EXPECT_EQ(both[0], first[0]) << n;
+    EXPECT_EQ(both[1], first[1]) << n;
+    EXPECT_EQ(both[2], second[0]) << n;
+    EXPECT_EQ(both[3], second[1]) << n;
   }
 }
 #endif
