@@ -40,6 +40,30 @@ void named(Knob_Closure& f, const char* name) {
 
 const char* const kClear = "Remove the current keyshape and calculate the curves by interpolation.";
 
+// The heading, key label and buttons of one curve set, with their texts.
+struct CurveSetButtons {
+  const char* heading;
+  const char* copy;
+  const char* paste;
+  const char* key;
+  const char* clear;
+  const char* hide;
+  const char* copy_tooltip;
+  const char* paste_tooltip;
+  const char* key_tooltip;
+};
+
+void curve_set_buttons(Knob_Closure& f, const CurveSetButtons& b) {
+  label(f, b.heading, nullptr);
+  label(f, "key", "");
+  button(f, b.copy, "  copy  ", b.copy_tooltip);
+  button(f, b.paste, " paste ", b.paste_tooltip);
+  button(f, b.key, "   set   ", b.key_tooltip);
+  label(f, nullptr, "     ");
+  button(f, b.clear, " clear ", kClear);
+  named(f, b.hide);
+}
+
 }  // namespace
 
 void MorvaneIop::knobs(Knob_Closure& f) {
@@ -50,29 +74,18 @@ void MorvaneIop::knobs(Knob_Closure& f) {
     dst_knob->partner_knob = src_knob;
   }
 
-  label(f, "@b;Source Curves  ", nullptr);
-  label(f, "key", "");
-  button(f, "src_copy", "  copy  ",
-         "Copy the current source curves into a temporary buffer. Source and destination curves "
-         "share the same temporary buffer.");
-  button(f, "src_paste", " paste ",
-         "Copy the curves from the temporary buffer onto the source curves.");
-  button(f, "src_key", "   set   ", "Save the current source curves as a key shape.");
-  label(f, nullptr, "     ");
-  button(f, "src_clear", " clear ", kClear);
-  named(f, "src_hide");
-
-  label(f, "@b;Destination Curves  ", nullptr);
-  label(f, "key", "");
-  button(f, "dst_copy", "  copy  ",
-         "Copy the current destination curves into a temporary buffer. Source and destination "
-         "curves share the same temporary buffer.");
-  button(f, "dst_paste", " paste ",
-         "Copy the curves from the temporary buffer onto the destination curves.");
-  button(f, "dst_key", "   set   ", "Save the current destination curves as a key shape.");
-  label(f, nullptr, "     ");
-  button(f, "dst_clear", " clear ", kClear);
-  named(f, "dst_hide");
+  curve_set_buttons(
+      f, {"@b;Source Curves  ", "src_copy", "src_paste", "src_key", "src_clear", "src_hide",
+          "Copy the current source curves into a temporary buffer. Source and "
+          "destination curves share the same temporary buffer.",
+          "Copy the curves from the temporary buffer onto the source curves.",
+          "Save the current source curves as a key shape."});
+  curve_set_buttons(
+      f, {"@b;Destination Curves  ", "dst_copy", "dst_paste", "dst_key", "dst_clear", "dst_hide",
+          "Copy the current destination curves into a temporary buffer. Source and "
+          "destination curves share the same temporary buffer.",
+          "Copy the curves from the temporary buffer onto the destination curves.",
+          "Save the current destination curves as a key shape."});
 
   label(f, "@b;Settings  ", nullptr);
   f.knob(Enumeration_Knob, IntPtr, &showwhat, "showwhat", "show", kShowItems);
