@@ -49,6 +49,30 @@ void Knob::new_undo(const char* label) {
   if (node_) node_->undo_stack().open_step(label, *this);
 }
 
+void Knob::new_undo(const void* undo_key) {
+  if (node_) node_->undo_stack().open_step(nullptr, *this, undo_key);
+}
+
+const int Knob::nudgeController = 0;
+
+void Knob::make_handle(HandleContext kind, ViewerContext* ctx, HandleCallback callback, int index,
+                       const Vector3& position, ViewerContext::Cursor cursor) {
+  if (ctx) ctx->add_handle(this, kind, callback, index, position, cursor);
+}
+
+void Knob::begin_handle(HandleContext kind, ViewerContext* ctx, HandleCallback callback, int index,
+                        const Vector3& position, ViewerContext::Cursor cursor) {
+  if (ctx) ctx->begin_shape(this, kind, callback, index, position, cursor);
+}
+
+void Knob::end_handle(ViewerContext* ctx) {
+  if (ctx) ctx->end_shape();
+}
+
+bool Knob::is_selected(ViewerContext* ctx, HandleCallback callback, int index) const {
+  return ctx && ctx->handle_selected(this, callback, index);
+}
+
 void Knob::extra_undo() {
   if (node_) node_->undo_stack().add_to_step(*this);
 }

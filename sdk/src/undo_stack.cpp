@@ -8,14 +8,20 @@
 
 namespace Zy::Image {
 
-void UndoStack::open_step(const char* label, Knob& knob) {
-  if (!replaying_) record_step(label, knob, knob_script_text(knob));
+void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
+  if (replaying_) return;
+  if (undo_key && !done_.empty() && done_.back().key == undo_key) {
+    add_to_step(knob);
+    return;
+  }
+  record_step(label, knob, knob_script_text(knob));
+  done_.back().key = undo_key;
 }
 
 void UndoStack::record_step(const char* label, Knob& knob, std::string before) {
   if (replaying_) return;
   undone_.clear();
-  done_.push_back(Step{label ? label : "", {}});
+  done_.push_back(Step{label ? label : "", nullptr, {}});
   done_.back().entries.push_back(Entry{&knob, std::move(before), {}});
 }
 

@@ -319,6 +319,32 @@ TEST_F(HostKnobs, EditsAreUndoneAndRedoneThroughTheirScriptText) {
   EXPECT_EQ(undo.redo_size(), 0u);
 }
 
+// Steps opened under one undo key merge while nothing else comes between,
+// so a run of nudges is undone at once; another key or a plain step ends the run.
+TEST_F(HostKnobs, UndoStepsUnderOneKeyMerge) {
+  static const int other_key = 0;
+  UndoStack& undo = node.undo_stack();
+  auto nudge = [&](const char* knob, const void* key, const char* value) {
+    node.knob(knob)->new_undo(key);
+    node.knob(knob)->read_script(value);
+  };
+  nudge("count", &Knob::nudgeController, "6");
+  nudge("count", &Knob::nudgeController, "7");
+  nudge("gain", &Knob::nudgeController, "0.5");
+  EXPECT_EQ(undo.size(), 1u);
+  nudge("count", &other_key, "8");
+  nudge("count", &Knob::nudgeController, "9");
+  EXPECT_EQ(undo.size(), 3u);
+
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "8");
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "7");
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "5");
+  EXPECT_EQ(text("gain"), "0.25");
+}
+
 // A knob made outside any node: no undo, no announcement, no crash.
 struct LooseClosure : Knob_Closure {
   LooseClosure() : Knob_Closure(nullptr, true) {}

@@ -15,7 +15,10 @@ class UndoStack {
  public:
   // Opens a step (named by `label`, or unnamed) holding `knob`'s text now.
   // Clears what could be redone. Ignored while an undo or redo is replaying.
-  void open_step(const char* label, Knob& knob);
+  // A step opened with a non-null `undo_key` equal to the last step's joins
+  // that step instead (adding `knob` when it is not in it yet), so a run of
+  // edits under one key, such as nudges, is one step.
+  void open_step(const char* label, Knob& knob, const void* undo_key = nullptr);
   // Opens a step as open_step does, with `before` as the knob's earlier text
   // (for a change already made).
   void record_step(const char* label, Knob& knob, std::string before);
@@ -46,6 +49,7 @@ class UndoStack {
   };
   struct Step {
     std::string label;
+    const void* key = nullptr;
     std::vector<Entry> entries;
   };
 

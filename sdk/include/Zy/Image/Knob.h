@@ -3,11 +3,13 @@
 // what to recompute, saves it as script text and records undo steps over it.
 #pragma once
 
+#include <cstddef>
 #include <iosfwd>
 #include <set>
 #include <string>
 
 #include "OutputContext.h"
+#include "ViewerContext.h"
 
 namespace Zy::Image {
 
@@ -16,7 +18,6 @@ class Knob_Closure;
 class Node;
 class Op;
 class Format;
-class ViewerContext;
 
 // Kind codes given to Knob_Closure::knob, with the data-type code each
 // expects. Numeric kinds (int, enumeration, bool, float, two doubles) can be
@@ -103,7 +104,36 @@ class Knob : public ValueStuffI {
   // names the step (null: unnamed). extra_undo adds this knob's text to the
   // step just opened. A knob without a node records nothing.
   void new_undo(const char* label);
+  void new_undo(std::nullptr_t) { new_undo(static_cast<const char*>(nullptr)); }
+  // Opens a step under an undo key: a step opened with the same key as the
+  // step before it (and no other step between) joins that step, so a run of
+  // edits under one key is undone at once. &nudgeController is the key of
+  // the viewer's nudges.
+  void new_undo(const void* undo_key);
   void extra_undo();
+  static const int nudgeController;  // only its address is used
+
+  // Handle kinds of make_handle and begin_handle.
+  enum HandleContext : int {
+    POSITION = 0,    // a point that is dragged; never selected (tangent ends, jack handles)
+    SELECTABLE = 1,  // a point the host draws a marker for and keeps selected or not
+    SHAPE = 2,       // whatever is drawn between begin_handle and end_handle
+    ANYWHERE = 20,   // begun without an end, nothing drawn: takes a press no other handle takes
+    HANDOVER = 23,   // made during a press for a point it created: takes the rest of that press
+  };
+  // Registers a handle at `position` (in the coordinates of the matrix
+  // loaded now) with `callback` and `index`, drawn by the host as a marker
+  // in the current colour.
+  void make_handle(HandleContext kind, ViewerContext* ctx, HandleCallback callback, int index,
+                   const Vector3& position,
+                   ViewerContext::Cursor cursor = ViewerContext::NO_CURSOR);
+  // Registers a handle whose pickable shape is what is drawn until end_handle.
+  void begin_handle(HandleContext kind, ViewerContext* ctx, HandleCallback callback, int index,
+                    const Vector3& position = Vector3(),
+                    ViewerContext::Cursor cursor = ViewerContext::NO_CURSOR);
+  void end_handle(ViewerContext* ctx);
+  // Whether the host has the handle of this knob, callback and index selected.
+  bool is_selected(ViewerContext* ctx, HandleCallback callback, int index) const;
 
   // Announces a change to the host: the node stores its knobs for the user
   // interface's context, its operator is invalidated and its knob_changed
