@@ -13,7 +13,7 @@
 #include "Zy/Host/RowEngine.h"
 #include "Zy/Host/WriteOp.h"
 #include "progress.h"
-#include "session.h"
+#include "render_check.h"
 
 namespace morvane {
 
@@ -25,21 +25,6 @@ using Clock = std::chrono::steady_clock;
 
 double seconds_since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::vector<WriteOp*> write_nodes(const Graph& graph) {
-  std::vector<WriteOp*> writes;
-  for (const auto& node : graph.nodes())
-    if (auto* write = dynamic_cast<WriteOp*>(node->op())) writes.push_back(write);
-  return writes;
-}
-
-// Everything that needs no pixels: files to read exist, files to write can be made.
-void check_before_rendering(const Graph& graph, const std::vector<WriteOp*>& writes,
-                            const FrameRange& range) {
-  for (const auto& node : graph.nodes())
-    if (auto* read = dynamic_cast<ReadOp*>(node->op())) read->check_frames(range.first, range.last);
-  for (WriteOp* write : writes) write->check_frames(range.first, range.last);
 }
 
 // Reads the files of the frame ahead of the render, so that reading is timed
@@ -54,31 +39,15 @@ void read_files(const Graph& graph, const OutputContext& context) {
     }
 }
 
-void store_knobs(const Graph& graph, const OutputContext& context) {
-  for (const auto& node : graph.nodes()) node->store_knobs(context);
-}
-
 }  // namespace
 
 int run_render(const RenderRequest& request) {
   try {
     const Session session;
-    const auto graph = session.load(request.script, request.settings);
-    const std::vector<WriteOp*> writes = write_nodes(*graph);
-    if (writes.empty()) {
-      std::cerr << "morvane: the script " << request.script
-                << " has no Write node, so there is nothing to render.\n";
-      return 1;
-    }
-    FrameRange range;
-    if (request.frames)
-      range = *request.frames;
-    else if (graph->frame_range())
-      range = {graph->frame_range()->first, graph->frame_range()->last};
-    OutputContext first;
-    first.setFrame(range.first);
-    store_knobs(*graph, first);  // the file names the checks look at
-    check_before_rendering(*graph, writes, range);
+    const CheckedRender checked = check_render(session, request);
+    const std::vector<WriteOp*>& writes = checked.writes;
+    const Graph* graph = checked.graph.get();
+    const FrameRange range = checked.range;
 
     const Progress::Style style = request.quiet           ? Progress::Style::Quiet
                                   : isatty(STDERR_FILENO) ? Progress::Style::Bar
