@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 
 // A smooth image with detail in every channel.
@@ -37,7 +37,7 @@ std::unique_ptr<PlaneSource> make_image(int w, int h) {
 
 struct Scene {
   std::unique_ptr<PlaneSource> image;
-  std::unique_ptr<Node> node;
+  std::unique_ptr<Zy::Host::Node> node;
   MorvaneIop* op() const { return static_cast<MorvaneIop*>(node->op()); }
 };
 
@@ -45,7 +45,7 @@ struct Scene {
 // 20 pixels: 8 correspondences per curve at curve resolution 7.
 Scene make_scene(int w, int h) {
   PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
-  Scene s{make_image(w, h), std::make_unique<Node>("Morvane", "Morvane1")};
+  Scene s{make_image(w, h), std::make_unique<Zy::Host::Node>("Morvane", "Morvane1")};
   MorvaneIop* op = s.op();
   op->set_input(0, s.image.get());
   op->showwhat = Show_SrcWarp;

@@ -16,7 +16,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 
 double peak_mib() {
@@ -40,7 +40,7 @@ void BM_PeakMemory4K(benchmark::State& state) {
       }
     image->set_image(std::move(plane), Format(w, h));
   }
-  Node node("Morvane", "Morvane1");
+  Zy::Host::Node node("Morvane", "Morvane1");
   auto* op = static_cast<MorvaneIop*>(node.op());
   op->set_input(0, image.get());
   op->showwhat = Show_SrcWarp;

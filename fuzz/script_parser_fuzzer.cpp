@@ -11,7 +11,7 @@
 #include "Zy/Host/Script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  using namespace Zy::Image;
+  using namespace Zy::Host;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Script script;
   try {

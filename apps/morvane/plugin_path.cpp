@@ -11,7 +11,7 @@ namespace morvane {
 namespace fs = std::filesystem;
 
 std::vector<std::string> plugin_search_path() {
-  std::vector<std::string> folders = Zy::Image::PluginLoader::search_path("");
+  std::vector<std::string> folders = Zy::Host::PluginLoader::search_path("");
   std::error_code ec;
   const fs::path program = fs::read_symlink("/proc/self/exe", ec);
   if (ec) return folders;

@@ -8,7 +8,7 @@
 
 namespace morvane {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 
 namespace {
 

@@ -14,8 +14,8 @@
 namespace morvane {
 
 struct CheckedRender {
-  std::unique_ptr<Zy::Image::Graph> graph;
-  std::vector<Zy::Image::WriteOp*> writes;  // at least one
+  std::unique_ptr<Zy::Host::Graph> graph;
+  std::vector<Zy::Host::WriteOp*> writes;  // at least one
   FrameRange range;
 };
 
@@ -26,6 +26,6 @@ struct CheckedRender {
 CheckedRender check_render(const Session& session, const RenderRequest& request);
 
 // Stores every node's knobs for `context` (the file names of a frame, too).
-void store_knobs(const Zy::Image::Graph& graph, const Zy::Image::OutputContext& context);
+void store_knobs(const Zy::Host::Graph& graph, const Zy::Image::OutputContext& context);
 
 }  // namespace morvane

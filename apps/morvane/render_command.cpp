@@ -17,7 +17,7 @@
 
 namespace morvane {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 
 namespace {
 

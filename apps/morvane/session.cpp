@@ -9,9 +9,9 @@
 
 namespace morvane {
 
-using Zy::Image::Graph;
-using Zy::Image::ScriptError;
-using Zy::Image::ScriptKnob;
+using Zy::Host::Graph;
+using Zy::Host::ScriptError;
+using Zy::Host::ScriptKnob;
 
 namespace {
 
@@ -29,9 +29,9 @@ void apply_setting(Graph& graph, const std::string& setting) {
       dot + 1 == equals)
     throw ScriptError(option + ": expected NODE.KNOB=VALUE.");
   const std::string node_name = setting.substr(0, dot);
-  Zy::Image::Node* node = graph.find(node_name);
+  Zy::Host::Node* node = graph.find(node_name);
   if (!node) throw ScriptError(option + ": the script has no node named " + node_name + ".");
-  ScriptKnob knob = Zy::Image::parse_value(setting.substr(equals + 1), {option, 0});
+  ScriptKnob knob = Zy::Host::parse_value(setting.substr(equals + 1), {option, 0});
   knob.name = setting.substr(dot + 1, equals - dot - 1);
   graph.set_knob(*node, knob);
 }
@@ -39,14 +39,14 @@ void apply_setting(Graph& graph, const std::string& setting) {
 }  // namespace
 
 Session::Session()
-    : folders_(plugin_search_path()), load_errors_(Zy::Image::PluginLoader::load_all(folders_)) {}
+    : folders_(plugin_search_path()), load_errors_(Zy::Host::PluginLoader::load_all(folders_)) {}
 
 std::unique_ptr<Graph> Session::load(const std::string& script,
                                      const std::vector<std::string>& settings) const {
   std::unique_ptr<Graph> graph;
   try {
-    graph = std::make_unique<Graph>(Zy::Image::read_script_file(script));
-  } catch (const Zy::Image::UnknownClassError& e) {
+    graph = std::make_unique<Graph>(Zy::Host::read_script_file(script));
+  } catch (const Zy::Host::UnknownClassError& e) {
     std::string message = std::string(e.what()) + " Plug-in folders searched: " +
                           (folders_.empty() ? "none" : joined(folders_)) +
                           " (add folders with ZY_PLUGIN_PATH).";
@@ -57,8 +57,8 @@ std::unique_ptr<Graph> Session::load(const std::string& script,
   // renders the same from wherever it is run.
   const std::string folder = std::filesystem::path(script).parent_path().string();
   for (const auto& node : graph->nodes()) {
-    if (auto* read = dynamic_cast<Zy::Image::ReadOp*>(node->op())) read->folder = folder;
-    if (auto* write = dynamic_cast<Zy::Image::WriteOp*>(node->op())) write->folder = folder;
+    if (auto* read = dynamic_cast<Zy::Host::ReadOp*>(node->op())) read->folder = folder;
+    if (auto* write = dynamic_cast<Zy::Host::WriteOp*>(node->op())) write->folder = folder;
   }
   for (const std::string& setting : settings) apply_setting(*graph, setting);
   return graph;

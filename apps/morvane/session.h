@@ -19,10 +19,10 @@ class Session {
 
   // Reads the script, makes relative file names of its Read and Write nodes
   // start from the script's folder, and applies each "NODE.KNOB=VALUE" of
-  // `settings` in order. Throws Zy::Image::ScriptError with a message a person can act on
+  // `settings` in order. Throws Zy::Host::ScriptError with a message a person can act on
   // (an unknown class also names the plug-in folders searched).
-  std::unique_ptr<Zy::Image::Graph> load(const std::string& script,
-                                         const std::vector<std::string>& settings) const;
+  std::unique_ptr<Zy::Host::Graph> load(const std::string& script,
+                                        const std::vector<std::string>& settings) const;
 
  private:
   std::vector<std::string> folders_;

@@ -4,10 +4,10 @@
 
 #include <ostream>
 
-#include "Zy/Host/Node.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Iop.h"
 #include "Zy/Image/Knob_Closure.h"
+#include "Zy/Image/Node.h"
 #include "Zy/Image/ViewerContext.h"
 
 namespace Zy::Image {
@@ -46,11 +46,11 @@ const Format* Knob::input_format() const {
 }
 
 void Knob::new_undo(const char* label) {
-  if (node_) node_->undo_stack().open_step(label, *this);
+  if (node_) node_->open_undo_step(label, *this, nullptr);
 }
 
 void Knob::new_undo(const void* undo_key) {
-  if (node_) node_->undo_stack().open_step(nullptr, *this, undo_key);
+  if (node_) node_->open_undo_step(nullptr, *this, undo_key);
 }
 
 const int Knob::nudgeController = 0;
@@ -74,7 +74,7 @@ bool Knob::is_selected(ViewerContext* ctx, HandleCallback callback, int index) c
 }
 
 void Knob::extra_undo() {
-  if (node_) node_->undo_stack().add_to_step(*this);
+  if (node_) node_->add_to_undo_step(*this);
 }
 
 void Knob::changed() {

@@ -31,8 +31,8 @@ TEST_F(ExampleTest, FirstAndLastFramesAreThePhotographs) {
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(files().size(), 24u);
   const Zy::Image::Box frame(0, 0, 300, 200);
-  const auto astronaut = Zy::Image::read_image(MORVANE_EXAMPLES "/images/astronaut.png");
-  const auto cat = Zy::Image::read_image(MORVANE_EXAMPLES "/images/chelsea.png");
+  const auto astronaut = Zy::Host::read_image(MORVANE_EXAMPLES "/images/astronaut.png");
+  const auto cat = Zy::Host::read_image(MORVANE_EXAMPLES "/images/chelsea.png");
   EXPECT_EQ(largest_difference(read_image("morph.01.png").plane, astronaut.plane, frame), 0.0f);
   EXPECT_EQ(largest_difference(read_image("morph.24.png").plane, cat.plane, frame), 0.0f);
   // Halfway, the frame is neither.

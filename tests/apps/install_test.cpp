@@ -34,7 +34,7 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
   const std::string command = "cd '" + path("") + "' && ZY_PLUGIN_PATH='" + plugin + "' '" +
                               prefix + "/bin/morvane' render invert.zy --quiet 2> err.txt";
   ASSERT_EQ(std::system(command.c_str()), 0) << read_file("err.txt");
-  const Zy::Image::ImageFile out = read_image("out.exr");
+  const Zy::Host::ImageFile out = read_image("out.exr");
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 20; ++x) {
       const float* p = out.plane.pixel(x, y);

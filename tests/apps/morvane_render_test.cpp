@@ -8,8 +8,8 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using Zy::Host::ImageFile;
 using Zy::Image::Box;
-using Zy::Image::ImageFile;
 
 using RenderTest = ProgramTest;
 

@@ -12,7 +12,7 @@
 namespace morvane_test {
 
 namespace fs = std::filesystem;
-using namespace Zy::Image;
+using namespace Zy::Host;
 
 void ProgramTest::SetUp() {
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -73,7 +73,7 @@ void ProgramTest::write_coded_image(const std::string& name, int width, int heig
 }
 
 ImageFile ProgramTest::read_image(const std::string& name) const {
-  return Zy::Image::read_image(path(name));
+  return Zy::Host::read_image(path(name));
 }
 
 std::string curve_text(const std::vector<std::pair<double, double>>& points) {

@@ -37,7 +37,7 @@ class ProgramTest : public ::testing::Test {
   // (Y + 0.5) / 1000, blue (X * 7 + Y * 13) % 64 / 64, alpha 1; `salt`
   // is added to blue so two images differ everywhere.
   void write_coded_image(const std::string& name, int width, int height, float salt = 0) const;
-  Zy::Image::ImageFile read_image(const std::string& name) const;
+  Zy::Host::ImageFile read_image(const std::string& name) const;
 
  private:
   std::filesystem::path folder_;

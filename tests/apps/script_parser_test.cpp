@@ -10,11 +10,11 @@
 namespace {
 
 using ::testing::HasSubstr;
-using Zy::Image::parse_script;
-using Zy::Image::parse_value;
-using Zy::Image::Script;
-using Zy::Image::ScriptError;
-using Zy::Image::write_value;
+using Zy::Host::parse_script;
+using Zy::Host::parse_value;
+using Zy::Host::Script;
+using Zy::Host::ScriptError;
+using Zy::Host::write_value;
 
 const char* const kScript = R"(# a morph
 Root {

@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using morvane_test::PluginHost;
 using Zarn::Morvane::Grid_Knob;
 using Zarn::Morvane::StrokeSet;

@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using morvane_test::PluginHost;
 using Zarn::Morvane::Grid_Knob;
 

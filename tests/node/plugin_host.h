@@ -15,7 +15,7 @@
 namespace morvane_test {
 
 inline void load_plugin() {
-  Zy::Image::PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+  Zy::Host::PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
 }
 
 // A Morvane node with two generated inputs: a gradient on "src" and a
@@ -24,9 +24,9 @@ class PluginHost : public ::testing::Test {
  protected:
   void SetUp() override {
     load_plugin();
-    node = std::make_unique<Zy::Image::Node>("Morvane", "Morvane1");
-    src_node = std::make_unique<Zy::Image::Node>("Gradient", "Gradient1");
-    dst_node = std::make_unique<Zy::Image::Node>("Constant", "Constant1");
+    node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1");
+    src_node = std::make_unique<Zy::Host::Node>("Gradient", "Gradient1");
+    dst_node = std::make_unique<Zy::Host::Node>("Constant", "Constant1");
     src()->width = 64, src()->height = 48;
     dst()->width = 40, dst()->height = 30;
     morvane()->set_input(0, src());
@@ -36,11 +36,11 @@ class PluginHost : public ::testing::Test {
   Zarn::Morvane::MorvaneIop* morvane() const {
     return static_cast<Zarn::Morvane::MorvaneIop*>(node->op());
   }
-  Zy::Image::GradientSource* src() const {
-    return static_cast<Zy::Image::GradientSource*>(src_node->op());
+  Zy::Host::GradientSource* src() const {
+    return static_cast<Zy::Host::GradientSource*>(src_node->op());
   }
-  Zy::Image::ConstantSource* dst() const {
-    return static_cast<Zy::Image::ConstantSource*>(dst_node->op());
+  Zy::Host::ConstantSource* dst() const {
+    return static_cast<Zy::Host::ConstantSource*>(dst_node->op());
   }
 
   // Validates the node again, as the host does before each computation.
@@ -52,7 +52,7 @@ class PluginHost : public ::testing::Test {
     morvane()->validate(true);
   }
 
-  std::unique_ptr<Zy::Image::Node> src_node, dst_node, node;
+  std::unique_ptr<Zy::Host::Node> src_node, dst_node, node;
 };
 
 }  // namespace morvane_test

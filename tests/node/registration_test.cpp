@@ -13,7 +13,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 using morvane_test::PluginHost;
 using ::testing::HasSubstr;
@@ -63,7 +63,7 @@ TEST(PluginLoading, ErrorsNameTheFile) {
 
 TEST(PluginLoading, UnknownClassIsAClearError) {
   try {
-    Node node("Morvain", "typo1");
+    Zy::Host::Node node("Morvain", "typo1");
     FAIL();
   } catch (const std::runtime_error& e) {
     EXPECT_THAT(e.what(), HasSubstr("\"Morvain\""));

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 
 // One curve from (10, 10) to (20, 30) with tangents (-5, 0) in and (5, 0) out.

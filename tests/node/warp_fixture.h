@@ -33,9 +33,9 @@ class WarpHost : public ::testing::Test {
  protected:
   void SetUp() override {
     load_plugin();
-    node = std::make_unique<Zy::Image::Node>("Morvane", "Morvane1");
+    node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1");
     photo = read_source(std::string(MORVANE_TEST_DATA) + "/chelsea_eye.png");
-    gradient_node = std::make_unique<Zy::Image::Node>("Gradient", "Gradient1");
+    gradient_node = std::make_unique<Zy::Host::Node>("Gradient", "Gradient1");
     gradient()->width = 160, gradient()->height = 120;
     morvane()->set_input(0, photo.get());
     morvane()->set_input(1, gradient());
@@ -44,8 +44,8 @@ class WarpHost : public ::testing::Test {
   Zarn::Morvane::MorvaneIop* morvane() const {
     return static_cast<Zarn::Morvane::MorvaneIop*>(node->op());
   }
-  Zy::Image::GradientSource* gradient() const {
-    return static_cast<Zy::Image::GradientSource*>(gradient_node->op());
+  Zy::Host::GradientSource* gradient() const {
+    return static_cast<Zy::Host::GradientSource*>(gradient_node->op());
   }
   Zarn::Morvane::StrokeSet& src_curves() { return *morvane()->warp_geo.src_curves; }
   Zarn::Morvane::StrokeSet& dst_curves() { return *morvane()->warp_geo.dst_curves; }
@@ -53,9 +53,9 @@ class WarpHost : public ::testing::Test {
   // The node's whole frame, through the host's road.
   Zy::Image::ImagePlane render(
       int threads = 0, const Zy::Image::OutputContext& context = Zy::Image::OutputContext()) {
-    Zy::Image::RenderOptions options;
+    Zy::Host::RenderOptions options;
     options.threads = threads;
-    return Zy::Image::render(*morvane(), context, Zy::Image::Mask_RGBA, options);
+    return Zy::Host::render(*morvane(), context, Zy::Image::Mask_RGBA, options);
   }
 
   // Curves over the eye, each destination curve the source one moved by (dx, dy).
@@ -73,8 +73,8 @@ class WarpHost : public ::testing::Test {
     }
   }
 
-  std::unique_ptr<Zy::Image::PlaneSource> photo;  // outlives the node that reads it
-  std::unique_ptr<Zy::Image::Node> node, gradient_node;
+  std::unique_ptr<Zy::Host::PlaneSource> photo;  // outlives the node that reads it
+  std::unique_ptr<Zy::Host::Node> node, gradient_node;
 };
 
 }  // namespace morvane_test

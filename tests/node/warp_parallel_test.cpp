@@ -8,7 +8,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 
 class WarpParallel : public morvane_test::WarpHost {};

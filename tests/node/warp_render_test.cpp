@@ -11,7 +11,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using namespace Zarn::Morvane;
 
 class WarpRender : public morvane_test::WarpHost {

@@ -13,7 +13,7 @@
 #include "Zy/Host/Node.h"
 #include "Zy/Image/Knob_Closure.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 namespace {
 
 using ::testing::ElementsAre;
@@ -22,7 +22,7 @@ using ::testing::ElementsAre;
 // differ from each other so that a wrong binding shows.
 class KnobTestOp : public Op {
  public:
-  explicit KnobTestOp(Node* node) : Op(node) {}
+  explicit KnobTestOp(Image::Node* node) : Op(node) {}
   const char* class_name() const override { return "KnobTest"; }
 
   void knobs(Knob_Closure& f) override {
@@ -61,7 +61,7 @@ class KnobTestOp : public Op {
   std::vector<std::string> heard;
 };
 
-Op* make_knob_test(Node* node) {
+Op* make_knob_test(Image::Node* node) {
   return new KnobTestOp(node);
 }
 const Op::Description knob_test_record("KnobTest", make_knob_test, "test");
@@ -414,7 +414,7 @@ TEST_F(HostKnobs, DeclaringOtherKnobsThanWereMadeIsAnError) {
 // An operator whose second run declares another kind where it made an int.
 class ShiftingOp : public Op {
  public:
-  explicit ShiftingOp(Node* node) : Op(node) {}
+  explicit ShiftingOp(Image::Node* node) : Op(node) {}
   const char* class_name() const override { return "Shifting"; }
   void knobs(Knob_Closure& f) override {
     if (f.makeKnobs())
@@ -426,7 +426,7 @@ class ShiftingOp : public Op {
   bool flag = false;
 };
 
-Op* make_shifting(Node* node) {
+Op* make_shifting(Image::Node* node) {
   return new ShiftingOp(node);
 }
 const Op::Description shifting_record("Shifting", make_shifting, "test");
@@ -444,4 +444,4 @@ TEST(HostKnobsShifting, ADeclarationOfAnotherKindIsAnError) {
 }
 
 }  // namespace
-}  // namespace Zy::Image
+}  // namespace Zy::Host

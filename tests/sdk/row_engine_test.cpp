@@ -12,7 +12,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using morvane_test::PositionSource;
 
 // Each output pixel samples input 0 at unit footprint, shifted by `shift`

@@ -10,7 +10,7 @@
 
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 using morvane_test::PositionSource;
 
 const Vector2 kDu(1, 0), kDv(0, 1);

@@ -14,7 +14,7 @@
 
 namespace morvane_test {
 
-inline std::unique_ptr<Zy::Image::PlaneSource> read_source(const std::string& path) {
+inline std::unique_ptr<Zy::Host::PlaneSource> read_source(const std::string& path) {
   auto in = OIIO::ImageInput::open(path);
   if (!in) throw std::runtime_error("Cannot open test image " + path + ": " + OIIO::geterror());
   const OIIO::ImageSpec& spec = in->spec();
@@ -30,7 +30,7 @@ inline std::unique_ptr<Zy::Image::PlaneSource> read_source(const std::string& pa
       for (int c = 0; c < 3; ++c) out[c] = file[c < n ? c : 0];
       out[3] = n > 3 ? file[3] : 1.0f;
     }
-  auto source = std::make_unique<Zy::Image::PlaneSource>(nullptr);
+  auto source = std::make_unique<Zy::Host::PlaneSource>(nullptr);
   source->set_image(std::move(plane), Zy::Image::Format(w, h));
   return source;
 }

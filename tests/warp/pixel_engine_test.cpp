@@ -14,7 +14,7 @@
 namespace Zarn::Morvane {
 namespace {
 
-using namespace Zy::Image;
+using namespace Zy::Host;
 
 Stroke polygon(std::initializer_list<float> xy, float dx = 0, float dy = 0) {
   Stroke curve;

@@ -9,7 +9,7 @@
 
 namespace Zy::Image {
 
-class Node;  // the host's node object; opaque to plug-ins
+class Node;  // the host's side of the operator (Node.h)
 class Knob;
 class Knob_Closure;
 class ViewerContext;

@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Host/PlaneSource.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class ReadOp : public PlaneSource {
  public:
-  explicit ReadOp(Node* node) : PlaneSource(node) {}
+  explicit ReadOp(Image::Node* node) : PlaneSource(node) {}
 
   const char* class_name() const override { return "Read"; }
   const char* help_text() const override;
@@ -37,4 +38,4 @@ class ReadOp : public PlaneSource {
   std::string loaded_;  // the file the plane holds
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

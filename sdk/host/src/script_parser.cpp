@@ -11,7 +11,7 @@
 
 #include "Zy/Host/Script.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 std::string ScriptPlace::describe() const {
   return line > 0 ? file + ":" + std::to_string(line) : file;
@@ -221,4 +221,4 @@ void write_value(std::ostream& out, std::string_view text) {
     out << '{' << text << '}';
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

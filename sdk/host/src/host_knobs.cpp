@@ -15,7 +15,7 @@
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Knob_Closure.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 double AnimatedValue::at(double frame) const {
   if (keys_.empty()) return constant_;
@@ -551,4 +551,4 @@ std::string knob_script_text(const Knob& knob) {
   return out.str();
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

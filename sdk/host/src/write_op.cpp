@@ -7,10 +7,10 @@
 #include "Zy/Image/Knob_Closure.h"
 #include "Zy/Image/Version.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
-Op* make_write(Node* node) {
+Op* make_write(Image::Node* node) {
   return new WriteOp(node);
 }
 const Op::Description write_record("Write", make_write, __DATE__ " for " ZY_IMAGE_VERSION_STRING);
@@ -23,7 +23,7 @@ std::string node_name(const Op& op) {
 const char* const WriteOp::kDataTypes[] = {"auto", "uint8", "uint16", "half", "float", nullptr};
 const char* const WriteOp::kChannels[] = {"rgb", "rgba", nullptr};
 
-WriteOp::WriteOp(Node* node) : Iop(node) {
+WriteOp::WriteOp(Image::Node* node) : Iop(node) {
   inputs(1);
 }
 
@@ -80,4 +80,4 @@ void WriteOp::write(const ImagePlane& plane, double frame) const {
   }
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -23,9 +23,10 @@
 #include <vector>
 
 #include "Zy/Host/AnimatedValue.h"
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Knob.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class HostKnob : public Knob {
  public:
@@ -131,4 +132,4 @@ std::unique_ptr<HostKnob> make_host_knob(Knob_Closure& f, int kind, int data_typ
 // undo step keeps and gives back to read_script.
 std::string knob_script_text(const Knob& knob);
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -10,7 +10,9 @@
 #include <string_view>
 #include <vector>
 
-namespace Zy::Image {
+#include "Zy/Host/ApiNames.h"
+
+namespace Zy::Host {
 
 // A syntax or meaning error of a script, its text naming the file and line.
 class ScriptError : public std::runtime_error {
@@ -61,4 +63,4 @@ ScriptKnob parse_value(std::string_view text, const ScriptPlace& place);
 // ScriptError when the text has unbalanced braces, which no value can hold.
 void write_value(std::ostream& out, std::string_view text);
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -3,7 +3,7 @@
 
 #include "Zy/Image/Row.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 void PlaneSource::set_image(ImagePlane plane, const Format& format) {
   plane_ = std::move(plane);
@@ -23,4 +23,4 @@ void PlaneSource::fill_row(int y, int x, int r, const ChannelSet& channels, Row&
   plane_.read_row(y, x, r, channels, row);
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

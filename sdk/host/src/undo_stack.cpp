@@ -6,7 +6,7 @@
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Image/Knob.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
   if (replaying_) return;
@@ -77,4 +77,4 @@ bool UndoStack::redo() {
   return true;
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -3,15 +3,16 @@
 // read its plane directly, without a copy.
 #pragma once
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Format.h"
 #include "Zy/Image/ImagePlane.h"
 #include "Zy/Image/Iop.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class PlaneSource : public Iop {
  public:
-  explicit PlaneSource(Node* node) : Iop(node) {}
+  explicit PlaneSource(Image::Node* node) : Iop(node) {}
 
   const char* class_name() const override { return "PlaneSource"; }
 
@@ -30,4 +31,4 @@ class PlaneSource : public Iop {
   Format format_;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

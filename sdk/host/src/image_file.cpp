@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace fs = std::filesystem;
 
@@ -214,4 +214,4 @@ std::string file_in_folder(const std::string& folder, const std::string& name) {
   return (fs::path(folder) / name).string();
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -5,13 +5,13 @@
 #include "Zy/Image/Row.h"
 #include "Zy/Image/Version.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
 const char* const kStamp = __DATE__ " for " ZY_IMAGE_VERSION_STRING;
 
 template <class Source>
-Op* make(Node* node) {
+Op* make(Image::Node* node) {
   return new Source(node);
 }
 
@@ -94,4 +94,4 @@ void CheckerboardSource::fill_row(int y, int x, int r, const ChannelSet& channel
   fill_alpha_one(x, r, channels, row);
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -5,13 +5,14 @@
 
 #include <functional>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Box.h"
 #include "Zy/Image/ChannelSet.h"
 #include "Zy/Image/ImagePlane.h"
 #include "Zy/Image/Iop.h"
 #include "Zy/Image/OutputContext.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 struct RenderOptions {
   int threads = 0;  // 0 or less: every core
@@ -36,4 +37,4 @@ ImagePlane render(Iop& output, const OutputContext& context, const Box& area,
 ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& channels,
                   const RenderOptions& options);
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -6,7 +6,7 @@
 #include "Zy/Host/HostKnobs.h"
 #include "knob_closures.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 Node::Node(const std::string& class_name, std::string name)
     : class_name_(class_name), name_(std::move(name)) {
@@ -94,4 +94,12 @@ int Node::knob_changed(Knob* knob) {
   return op_->knob_changed(knob);
 }
 
-}  // namespace Zy::Image
+void Node::open_undo_step(const char* label, Knob& knob, const void* undo_key) {
+  undo_.open_step(label, knob, undo_key);
+}
+
+void Node::add_to_undo_step(Knob& knob) {
+  undo_.add_to_step(knob);
+}
+
+}  // namespace Zy::Host

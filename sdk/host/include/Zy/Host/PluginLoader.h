@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
-namespace Zy::Image {
+#include "Zy/Host/ApiNames.h"
+
+namespace Zy::Host {
 
 class PluginError : public std::runtime_error {
  public:
@@ -31,4 +33,4 @@ class PluginLoader {
   static std::vector<std::string> load_all(const std::vector<std::string>& folders);
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -3,13 +3,14 @@
 // makes a width x height RGBA image whose data box is the whole frame.
 #pragma once
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Iop.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class GeneratedSource : public Iop {
  public:
-  explicit GeneratedSource(Node* node) : Iop(node) {}
+  explicit GeneratedSource(Image::Node* node) : Iop(node) {}
 
   int width = 640;
   int height = 480;
@@ -26,7 +27,7 @@ class GeneratedSource : public Iop {
 // Every pixel holds `color`.
 class ConstantSource : public GeneratedSource {
  public:
-  explicit ConstantSource(Node* node) : GeneratedSource(node) {}
+  explicit ConstantSource(Image::Node* node) : GeneratedSource(node) {}
   const char* class_name() const override { return "Constant"; }
   void knobs(Knob_Closure& f) override;
   void fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) override;
@@ -38,7 +39,7 @@ class ConstantSource : public GeneratedSource {
 // blue 1 - red, alpha 1: a value says where it came from.
 class GradientSource : public GeneratedSource {
  public:
-  explicit GradientSource(Node* node) : GeneratedSource(node) {}
+  explicit GradientSource(Image::Node* node) : GeneratedSource(node) {}
   const char* class_name() const override { return "Gradient"; }
   void fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) override;
 };
@@ -47,7 +48,7 @@ class GradientSource : public GeneratedSource {
 // the square at the origin is light.
 class CheckerboardSource : public GeneratedSource {
  public:
-  explicit CheckerboardSource(Node* node) : GeneratedSource(node) {}
+  explicit CheckerboardSource(Image::Node* node) : GeneratedSource(node) {}
   const char* class_name() const override { return "CheckerBoard"; }
   void knobs(Knob_Closure& f) override;
   void fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) override;
@@ -55,4 +56,4 @@ class CheckerboardSource : public GeneratedSource {
   int size = 32;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

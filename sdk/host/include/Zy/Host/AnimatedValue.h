@@ -4,7 +4,9 @@
 
 #include <vector>
 
-namespace Zy::Image {
+#include "Zy/Host/ApiNames.h"
+
+namespace Zy::Host {
 
 struct ValueKey {
   double frame;
@@ -38,4 +40,4 @@ class AnimatedValue {
   std::vector<ValueKey> keys_;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -4,14 +4,15 @@
 
 #include <string>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Image/Iop.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class WriteOp : public Iop {
  public:
-  explicit WriteOp(Node* node);
+  explicit WriteOp(Image::Node* node);
 
   const char* class_name() const override { return "Write"; }
   const char* help_text() const override;
@@ -52,4 +53,4 @@ class WriteOp : public Iop {
   int channels = 0;  // 0 "rgb", 1 "rgba"
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

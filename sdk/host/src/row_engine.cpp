@@ -10,7 +10,7 @@
 #include "Zy/Image/Row.h"
 #include "parallel_rows.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
 
@@ -80,4 +80,4 @@ ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& c
   return render_rows(output, frame, channels, options);
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -8,10 +8,10 @@
 #include "Zy/Image/Knob_Closure.h"
 #include "Zy/Image/Version.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
-Op* make_read(Node* node) {
+Op* make_read(Image::Node* node) {
   return new ReadOp(node);
 }
 const Op::Description read_record("Read", make_read, __DATE__ " for " ZY_IMAGE_VERSION_STRING);
@@ -65,4 +65,4 @@ void ReadOp::_validate(bool for_real) {
   PlaneSource::_validate(for_real);
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Image/ImagePlane.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class ImageFileError : public std::runtime_error {
  public:
@@ -64,4 +65,4 @@ std::string frame_file_name(const std::string& pattern, int frame);
 // `name` as seen from `folder`: unchanged when it is absolute or `folder` is empty.
 std::string file_in_folder(const std::string& folder, const std::string& name);
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

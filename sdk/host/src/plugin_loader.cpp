@@ -11,7 +11,7 @@
 
 #include "Zy/Image/Op.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace fs = std::filesystem;
 
@@ -77,4 +77,4 @@ std::vector<std::string> PluginLoader::load_all(const std::vector<std::string>& 
   return errors;
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

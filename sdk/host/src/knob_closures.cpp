@@ -5,7 +5,7 @@
 
 #include "Zy/Host/HostKnobs.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
 std::string describe(int kind, const std::string& name) {
@@ -59,4 +59,4 @@ void Node::VisitingClosure::finish() const {
                            ".");
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

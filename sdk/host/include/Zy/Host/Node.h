@@ -1,6 +1,6 @@
 // The host's node object: one operator of a registered class, its knobs, and
-// the knob protocol that host programs drive. Plug-ins only see it as an
-// opaque Node*.
+// the knob protocol that host programs drive. Plug-ins see it through the
+// interface Zy::Image::Node.
 //
 // Knobs. The first call of any knob operation below runs the operator's
 // knobs() with a making closure: the host makes a knob for every declaration
@@ -24,29 +24,29 @@
 #include <string_view>
 #include <vector>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Host/UndoStack.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Knob.h"
+#include "Zy/Image/Node.h"
 #include "Zy/Image/Op.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
-class Node {
+class Node final : public Image::Node {
  public:
   // Creates the operator through the registered record of `class_name`.
   // Throws std::runtime_error naming the class when it is not registered or
   // its constructor makes nothing.
   Node(const std::string& class_name, std::string name);
   ~Node();
-  Node(const Node&) = delete;
-  Node& operator=(const Node&) = delete;
 
-  const std::string& name() const { return name_; }
+  const std::string& name() const override { return name_; }
   const std::string& class_name() const { return class_name_; }
-  Op* op() const { return op_.get(); }
+  Op* op() const override { return op_.get(); }
 
   // The frame the user looks at; what Knob::uiContext() answers.
-  const OutputContext& ui_context() const { return ui_context_; }
+  const OutputContext& ui_context() const override { return ui_context_; }
   void set_ui_frame(double frame) { ui_context_.setFrame(frame); }
 
   // Makes the knobs if that has not been done yet. Throws
@@ -81,7 +81,10 @@ class Node {
   // Called by Knob::changed (and for buttons and the panel): stores the knobs
   // for the user interface's context, invalidates the operator and returns
   // its knob_changed answer.
-  int knob_changed(Knob* knob);
+  int knob_changed(Knob* knob) override;
+  // Knob::new_undo and Knob::extra_undo, on this node's undo stack.
+  void open_undo_step(const char* label, Knob& knob, const void* undo_key) override;
+  void add_to_undo_step(Knob& knob) override;
 
   UndoStack& undo_stack() { return undo_; }
 
@@ -109,4 +112,4 @@ class Node {
   bool knobs_made_ = false;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -8,7 +8,7 @@
 #include "Zy/Host/Node.h"
 #include "Zy/Image/Knob_Closure.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 class Node::MakingClosure : public Knob_Closure {
  public:
@@ -41,4 +41,4 @@ class Node::VisitingClosure : public Knob_Closure {
   size_t index_ = 0;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

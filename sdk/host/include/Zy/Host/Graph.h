@@ -8,10 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "Zy/Host/ApiNames.h"
 #include "Zy/Host/Node.h"
 #include "Zy/Host/Script.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 // A node class that no loaded plug-in registers.
 class UnknownClassError : public ScriptError {
@@ -63,4 +64,4 @@ class Graph {
   std::optional<FrameRange> range_;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

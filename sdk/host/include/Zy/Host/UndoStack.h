@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-namespace Zy::Image {
+#include "Zy/Host/ApiNames.h"
 
+namespace Zy::Image {
 class Knob;
+}  // namespace Zy::Image
+
+namespace Zy::Host {
 
 class UndoStack {
  public:
@@ -61,4 +65,4 @@ class UndoStack {
   bool replaying_ = false;
 };
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

@@ -11,7 +11,7 @@
 #include "Zy/Image/Knob.h"
 #include "Zy/Image/Op.h"
 
-namespace Zy::Image {
+namespace Zy::Host {
 
 namespace {
 
@@ -218,4 +218,4 @@ void Graph::write(std::ostream& out) const {
   }
 }
 
-}  // namespace Zy::Image
+}  // namespace Zy::Host

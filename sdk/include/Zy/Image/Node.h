@@ -1,0 +1,45 @@
+// SPDX-License-Identifier: Apache-2.0
+// The host's side of an operator, as the operator and its knobs see it. Every
+// operator is made for one node of the host; the knobs reach the host's undo
+// history, its user interface and its change announcements only through this
+// interface, which each host implements.
+#pragma once
+
+#include <string>
+
+namespace Zy::Image {
+
+class Knob;
+class Op;
+class OutputContext;
+
+class Node {
+ public:
+  // The node's name in the script ("Morvane1").
+  virtual const std::string& name() const = 0;
+  // The operator made for this node.
+  virtual Op* op() const = 0;
+  // The context of the user interface: the frame the user is looking at.
+  virtual const OutputContext& ui_context() const = 0;
+
+  // Opens an undo step named `label` (null: unnamed) holding `knob`'s script
+  // text as it is now (Knob::new_undo). A step opened under a non-null
+  // `undo_key` equal to the last step's joins that step, so a run of edits
+  // under one key is undone at once.
+  virtual void open_undo_step(const char* label, Knob& knob, const void* undo_key) = 0;
+  // Adds `knob`'s text as it is now to the step just opened.
+  virtual void add_to_undo_step(Knob& knob) = 0;
+  // A knob's value changed (or a button was pressed, or the panel opened):
+  // the host stores the knobs for the user interface's context, invalidates
+  // the operator and returns its knob_changed answer.
+  virtual int knob_changed(Knob* knob) = 0;
+
+ protected:
+  Node() = default;
+  // Nodes are owned and destroyed by their host, never through this interface.
+  ~Node() = default;
+  Node(const Node&) = delete;
+  Node& operator=(const Node&) = delete;
+};
+
+}  // namespace Zy::Image
