@@ -86,9 +86,8 @@ Graph::Graph(const Script& script) {
 }
 
 Node* Graph::find(const std::string& name) const {
-  for (const auto& node : nodes_)
-    if (node->name() == name) return node.get();
-  return nullptr;
+  const auto found = by_name_.find(name);
+  return found == by_name_.end() ? nullptr : found->second;
 }
 
 void Graph::read_root(const ScriptNode& script_node) {
@@ -121,13 +120,20 @@ void Graph::add_node(const ScriptNode& script_node) {
                " is not a name: use letters, digits and '_', not starting with a digit");
     if (find(name)) fail(knob->place, "a second node is named " + name);
   } else {
-    for (int n = 1; name.empty() || find(name); ++n) name = class_name + std::to_string(n);
+    // The lowest free number of the class: names are never given back while
+    // loading, so every number below the class's counter is taken already,
+    // and each number is tried once over the whole script.
+    int& n = next_number_[class_name];
+    do {
+      name = class_name + std::to_string(++n);
+    } while (find(name));
   }
   if (!Op::Description::find(class_name))
     throw UnknownClassError(script_node.place.describe() + ": the node class " + shown(class_name) +
                                 " is not known: no loaded plug-in registers it.",
                             class_name);
   nodes_.push_back(std::make_unique<Node>(class_name, name));
+  by_name_.emplace(name, nodes_.back().get());
   for (const ScriptKnob& knob : script_node.knobs)
     if (knob.name != "name" && knob.name != "inputs") set_knob(*nodes_.back(), knob);
 }

@@ -72,13 +72,33 @@ bool split_items(std::string_view text, std::vector<Item>& items, std::string& w
   return true;
 }
 
+// `text` without the brace groups that enclose all of it, however deeply
+// nested. One pass pairs the braces, so that a value nested thousands deep
+// costs no more than a flat one; unbalanced text is returned as it is.
+std::string_view without_enclosing_braces(std::string_view text) {
+  std::vector<size_t> closing(text.size());
+  std::vector<size_t> open;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '{') open.push_back(i);
+    if (text[i] != '}') continue;
+    if (open.empty()) return text;
+    closing[open.back()] = i;
+    open.pop_back();
+  }
+  if (!open.empty()) return text;
+  size_t begin = 0, end = text.size();  // the enclosed text, trimmed
+  for (;;) {
+    while (begin < end && is_blank(text[begin])) ++begin;
+    while (end > begin && is_blank(text[end - 1])) --end;
+    if (begin == end || text[begin] != '{' || closing[begin] != end - 1) break;
+    ++begin, --end;
+  }
+  return text.substr(begin, end - begin);
+}
+
 // The items of `text` with braces around the whole removed.
 bool top_items(std::string_view text, std::vector<Item>& items, std::string& why) {
-  for (;;) {
-    if (!split_items(text, items, why)) return false;
-    if (items.size() != 1 || !items[0].group) return true;
-    text = items[0].text;
-  }
+  return split_items(without_enclosing_braces(text), items, why);
 }
 
 bool is_keys(const std::vector<Item>& items) {

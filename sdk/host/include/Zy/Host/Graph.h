@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -61,6 +62,9 @@ class Graph {
   void check_loops() const;
 
   std::vector<std::unique_ptr<Node>> nodes_;
+  std::unordered_map<std::string, Node*> by_name_;
+  // Per class, the number of its last automatic name.
+  std::unordered_map<std::string, int> next_number_;
   std::optional<FrameRange> range_;
 };
 

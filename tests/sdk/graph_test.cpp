@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: Apache-2.0
+// Graphs made from script text with the host's own node classes: automatic
+// names for unnamed nodes, and number knobs nested deep in braces.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Zy/Host/Graph.h"
+#include "Zy/Host/HostKnobs.h"
+
+namespace Zy::Host {
+namespace {
+
+using ::testing::HasSubstr;
+
+Graph load(const std::string& text) {
+  return Graph(parse_script(text, "test.zy"));
+}
+
+std::vector<std::string> names(const Graph& graph) {
+  std::vector<std::string> result;
+  for (const auto& node : graph.nodes()) result.push_back(node->name());
+  return result;
+}
+
+std::string repeated(const std::string& text, int times) {
+  std::string result;
+  for (int i = 0; i < times; ++i) result += text;
+  return result;
+}
+
+TEST(GraphNames, UnnamedNodesTakeTheLowestFreeNumberOfTheirClass) {
+  struct Case {
+    const char* script;
+    std::vector<std::string> names;
+  };
+  const Case cases[] = {
+      {"Constant {}\nConstant {}\nGradient {}\nConstant {}",
+       {"Constant1", "Constant2", "Gradient1", "Constant3"}},
+      {"Constant {name Constant2}\nConstant {}\nConstant {}\nConstant {}",
+       {"Constant2", "Constant1", "Constant3", "Constant4"}},
+      {"Constant {name Constant1}\nConstant {name Constant3}\nConstant {}\nConstant {}",
+       {"Constant1", "Constant3", "Constant2", "Constant4"}},
+      {"Gradient {name Constant1}\nConstant {}", {"Constant1", "Constant2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    EXPECT_EQ(names(load(c.script)), c.names);
+  }
+}
+
+TEST(GraphNames, ThousandsOfUnnamedNodesAreEachNamedAndFound) {
+  const Graph graph = load(repeated("Constant {}\n", 3000) + "Gradient {}\n");
+  ASSERT_EQ(graph.nodes().size(), 3001u);
+  for (int n : {1, 2, 1500, 3000}) {
+    const Node* node = graph.find("Constant" + std::to_string(n));
+    ASSERT_NE(node, nullptr) << n;
+    EXPECT_EQ(node, graph.nodes()[static_cast<size_t>(n - 1)].get());
+  }
+  EXPECT_EQ(graph.find("Gradient1"), graph.nodes().back().get());
+  EXPECT_EQ(graph.find("Constant3001"), nullptr);
+  EXPECT_THROW(load(repeated("Constant {}\n", 3) + "Constant {name Constant2}"), ScriptError);
+}
+
+const NumberKnob& number_knob(const Graph& graph, const char* node, const char* knob) {
+  return dynamic_cast<const NumberKnob&>(*graph.find(node)->knob(knob));
+}
+
+TEST(GraphKnobs, NumbersNestedDeepInBracesReadAsTheNumber) {
+  const int depth = 100000;
+  const std::string nested = repeated("{", depth) + " 0.5 " + repeated("}", depth);
+  const Graph graph = load("Constant {\n name C\n red " + nested + "\n}");
+  EXPECT_EQ(number_knob(graph, "C", "red").value(0).constant(), 0.5);
+
+  // Two numbers deep inside are refused, naming the line and the knob.
+  const std::string two = repeated("{", depth) + "0.5} {0.25" + repeated("}", depth);
+  try {
+    load("Constant {\n name C\n red " + two + "\n}");
+    ADD_FAILURE() << "unbalanced braces were read";
+  } catch (const ScriptError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("test.zy:3: node C (class Constant) cannot take the value"));
+    EXPECT_THAT(e.what(), HasSubstr("for knob red."));
+  }
+}
+
+}  // namespace
+}  // namespace Zy::Host
