@@ -3,6 +3,9 @@
 // show it.
 #include "warp/warp_geo.h"
 
+#include <stdexcept>
+#include <string>
+
 #include "Zy/Image/Format.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Iop.h"
@@ -42,20 +45,31 @@ void WarpGeo::hash_geometry() {
 // origin (there is no spacing to divide by) and 0 or less a mesh without
 // points, so no point is ever left unwritten. A zero width or height gives
 // texture coordinate 0 on that axis instead of a division by zero.
+//
+// The mesh is laid only while a viewer shows the preview: a render without
+// one needs the fit alone, whatever render_res is.
 void WarpGeo::build_geometry(Scene*, GeometryList& out) {
   if (rebuild_flags() & Mask_Primitives) {
     out.delete_objects();
-    out.add_object(0);
-    mesh = new Mesh(render_res, render_res, false, false, Subdivide_Triangles);
-    out.add_primitive(0, mesh);  // owned by the list from here on, even if a step below throws
-    mesh->add_points(out.writable_points(0), 0);
-    Attribute* uv = out.writable_attribute(0, Group_Points, "uv", Attrib_Vector4);
-    mesh->create_point_uvs(uv, 1.0f, 1.0f);
+    mesh = nullptr;
+    if (preview_shown()) {
+      if (render_res > kMaxRenderRes)
+        throw std::length_error("The preview resolution (knob renderres) of " +
+                                std::to_string(render_res) +
+                                " points a side is above the limit of " +
+                                std::to_string(kMaxRenderRes) + "; lower renderres.");
+      out.add_object(0);
+      mesh = new Mesh(render_res, render_res, false, false, Subdivide_Triangles);
+      out.add_primitive(0, mesh);  // owned by the list from here on, even if a step below throws
+      mesh->add_points(out.writable_points(0), 0);
+      Attribute* uv = out.writable_attribute(0, Group_Points, "uv", Attrib_Vector4);
+      mesh->create_point_uvs(uv, 1.0f, 1.0f);
+    }
     set_rebuild(Mask_Points);
   }
 
-  if (rebuild_flags() & Mask_Points) {
-    build_correspondences(*this);
+  if (rebuild_flags() & Mask_Points) build_correspondences(*this);
+  if ((rebuild_flags() & Mask_Points) && mesh) {
     PointList& points = *out.writable_points(0);
     Attribute& uv = *out.writable_attribute(0, Group_Points, "uv", Attrib_Vector4);
     const int n = render_res;

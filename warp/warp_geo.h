@@ -29,8 +29,13 @@ class WarpGeo : public Zy::Image::NullGeo {
   void hash_geometry() override;
   void build_geometry(Zy::Image::Scene* scene, Zy::Image::GeometryList& out) override;
 
+  // The largest render_res a viewer's preview is laid at: a million points,
+  // finer than any viewer shows, where a bigger value could exhaust memory.
+  static constexpr int32_t kMaxRenderRes = 1024;
+
   MorvaneMath* owner;
-  Zy::Image::Mesh* mesh = nullptr;  // owned by the geometry list
+  // Owned by the geometry list; null while no viewer shows the preview.
+  Zy::Image::Mesh* mesh = nullptr;
   Spline spline_x;
   Spline spline_y;
   StrokeSet* src_curves = nullptr;

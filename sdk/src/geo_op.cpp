@@ -14,6 +14,7 @@ void GeoOp::build_geometry(Scene*, GeometryList&) {}
 
 void GeoOp::_validate(bool) {
   for (Hash& h : geo_hash) h.reset();
+  geo_hash[Group_Primitives].append(preview_shown_);
   // Points are laid out in output pixels, so a new proxy moves them all.
   const OutputContext& context = outputContext();
   geo_hash[Group_Points].append(context.proxy_scale().x);

@@ -18,7 +18,20 @@ void Render::_validate(bool for_real) {
 }
 
 void Render::build_handles(ViewerContext* ctx) {
-  if (GeoOp* geometry = render_geometry()) ctx->add_geometry(geometry);
+  GeoOp* geometry = render_geometry();
+  if (!geometry) return;
+  if (!geometry->preview_shown()) {
+    // Built for renders alone so far: build what the viewer draws now.
+    geometry->show_preview(true);
+    geometry->invalidate();
+    try {
+      geometry->validate(true);
+    } catch (...) {
+      geometry->show_preview(false);  // a render need not fail for a preview
+      throw;
+    }
+  }
+  ctx->add_geometry(geometry);
 }
 
 }  // namespace Zy::Image

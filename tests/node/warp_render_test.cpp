@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
+#include <vector>
 
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 #include "Zy/Image/Row.h"
+#include "Zy/Image/ViewerContext.h"
 #include "warp_fixture.h"
 
 namespace {
@@ -184,6 +187,7 @@ class WarpMesh : public morvane_test::WarpHost {
     gradient()->width = 640, gradient()->height = 480;
     morvane()->set_input(0, gradient());
     morvane()->showwhat = Show_SrcWarp;
+    morvane()->warp_geo.show_preview(true);  // as a viewer shows it
   }
   void validate(const OutputContext& context = OutputContext()) {
     for (Op* op : {static_cast<Op*>(morvane()), static_cast<Op*>(gradient())}) {
@@ -318,6 +322,95 @@ TEST_F(WarpMesh, ResolutionsBelowTwoLeaveNoPointUnwritten) {
       EXPECT_EQ(uv(0)[0], 0.0f);
     }
   }
+}
+
+// The preview is a viewer's: renders that no viewer shows lay no mesh, and
+// the first viewer to ask lays the one it always saw.
+class PreviewForViewers : public morvane_test::WarpHost {
+ protected:
+  void SetUp() override {
+    WarpHost::SetUp();
+    morvane()->showwhat = Show_SrcWarp;
+    move_every_curve(6, -4);
+  }
+  std::vector<float> planar(const ImagePlane& plane) {
+    std::vector<float> values;
+    for (int y = plane.box().y(); y < plane.box().t(); ++y)
+      for (int x = plane.box().x(); x < plane.box().r(); ++x)
+        for (Channel z : Mask_RGBA) values.push_back(plane.at(x, y, z));
+    return values;
+  }
+  static std::vector<float> texture(WarpGeo& geo) {
+    GeoInfo& object = geo.geometry().object(0);
+    const Attribute& uv = *object.attribute(Group_Points, "uv");
+    std::vector<float> values;
+    for (int k = 0; k < uv.size(); ++k)
+      values.insert(values.end(), uv.element(k), uv.element(k) + 2);
+    return values;
+  }
+};
+
+TEST_F(PreviewForViewers, ARenderWithoutAViewerLaysNoMeshWhateverItsResolution) {
+  morvane()->warp_geo.render_res = 1;
+  const std::vector<float> coarse = planar(render());
+  // 100000 x 100000 points would need hundreds of gigabytes and overflow a
+  // point list's index; the image does not depend on them.
+  morvane()->warp_geo.render_res = 100000;
+  const std::vector<float> fine = planar(render());
+  EXPECT_EQ(fine, coarse);
+  EXPECT_EQ(morvane()->warp_geo.mesh, nullptr);
+  EXPECT_EQ(morvane()->warp_geo.geometry().objects(), 0);
+  EXPECT_FALSE(morvane()->warp_geo.spline_x.points.empty()) << "the warp was fitted all the same";
+}
+
+TEST_F(PreviewForViewers, TheFirstViewerLaysTheMeshItAlwaysSaw) {
+  morvane()->warp_geo.render_res = 12;
+  const std::vector<float> image = planar(render());
+  ViewerContext ctx;
+  morvane()->build_handles(&ctx);
+  ASSERT_EQ(ctx.geometry(), std::vector<GeoOp*>{&morvane()->warp_geo});
+  ASSERT_NE(morvane()->warp_geo.mesh, nullptr);
+  EXPECT_EQ(morvane()->warp_geo.geometry().object(0).points.size(), 144u);
+
+  // The same node shown in a viewer from the start, as before renders skipped the mesh.
+  Zy::Host::Node shown_node("Morvane", "Morvane2");
+  auto* shown = static_cast<MorvaneIop*>(shown_node.op());
+  shown->set_input(0, photo.get());
+  shown->showwhat = Show_SrcWarp;
+  shown->warp_geo.render_res = 12;
+  shown->warp_geo.src_curves->curves = src_curves().curves;
+  shown->warp_geo.dst_curves->curves = dst_curves().curves;
+  shown->warp_geo.show_preview(true);
+  shown->validate(true);
+  EXPECT_EQ(texture(morvane()->warp_geo), texture(shown->warp_geo));
+  EXPECT_EQ(morvane()->warp_geo.geometry().object(0).points,
+            shown->warp_geo.geometry().object(0).points);
+
+  // From then on renders keep the mesh up to date, and pixels are unchanged.
+  morvane()->warp_geo.render_res = 5;
+  EXPECT_EQ(planar(render()), image);
+  EXPECT_EQ(morvane()->warp_geo.geometry().object(0).points.size(), 25u);
+}
+
+TEST_F(PreviewForViewers, AResolutionBeyondTheLimitIsRefusedForTheViewerOnly) {
+  morvane()->warp_geo.render_res = 1;
+  const std::vector<float> image = planar(render());
+  morvane()->warp_geo.render_res = WarpGeo::kMaxRenderRes + 1;
+  morvane()->invalidate();
+  ViewerContext ctx;
+  try {
+    morvane()->build_handles(&ctx);
+    ADD_FAILURE() << "a preview of " << WarpGeo::kMaxRenderRes + 1 << " points a side was laid";
+  } catch (const std::length_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "The preview resolution (knob renderres) of 1025 points a side is above the "
+                 "limit of 1024; lower renderres.");
+  }
+  EXPECT_TRUE(ctx.geometry().empty());
+  EXPECT_EQ(planar(render()), image) << "renders go on without the preview";
+  morvane()->warp_geo.render_res = WarpGeo::kMaxRenderRes;
+  morvane()->build_handles(&ctx);
+  EXPECT_EQ(morvane()->warp_geo.mesh->point_count(), 1024 * 1024);
 }
 
 }  // namespace

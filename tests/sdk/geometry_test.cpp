@@ -198,6 +198,19 @@ TEST(GeoOp, RebuildsOnlyTheGroupsWhoseHashChanged) {
                                           Mask_Primitives | Mask_Points}));
 }
 
+// Renders alone skip what only a viewer draws; a viewer asking for the
+// preview, or no longer showing it, makes the primitives again.
+TEST(GeoOp, ShowingThePreviewOrNotRemakesThePrimitives) {
+  CountingGeo geo;
+  geo.revalidate();
+  geo.show_preview(true);
+  geo.revalidate();
+  geo.revalidate();
+  geo.show_preview(false);
+  geo.revalidate();
+  EXPECT_EQ(geo.builds, (std::vector<int>{Mask_All, Mask_Primitives, Mask_Primitives}));
+}
+
 TEST(GeoOp, ABuildThatThrowsIsRepeatedWhole) {
   CountingGeo geo;
   geo.fail = true;

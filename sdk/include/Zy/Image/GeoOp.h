@@ -42,6 +42,12 @@ class GeoOp : public Op {
   int rebuild_flags() const { return rebuild_flags_; }
   void set_rebuild(int mask) { rebuild_flags_ |= mask; }
 
+  // Whether a viewer shows this geometry. Until one asks for it, a build may
+  // leave out what only a viewer looks at (a preview mesh), so that a render
+  // no viewer shows does not pay for it; a change re-creates the primitives.
+  bool preview_shown() const { return preview_shown_; }
+  void show_preview(bool shown) { preview_shown_ = shown; }
+
   // Appends what each group depends on to geo_hash[group].
   virtual void hash_geometry() {}
   // Rebuilds the groups named by rebuild_flags() into `out`.
@@ -50,7 +56,8 @@ class GeoOp : public Op {
   Hash geo_hash[Group_Last];
 
  protected:
-  // Hashes (the points group starting from the output context's proxy),
+  // Hashes (the primitives group starting from preview_shown(), the points
+  // group from the output context's proxy),
   // compares with the hashes of the last build that finished and builds what
   // changed, and again what a build that threw left half made; the first
   // build rebuilds everything.
@@ -62,6 +69,7 @@ class GeoOp : public Op {
   bool built_ = false;
   int rebuild_flags_ = 0;
   int unfinished_ = 0;  // groups of a build that threw
+  bool preview_shown_ = false;
 };
 
 // A geometry operator with no inputs that makes geometry of its own.

@@ -15,7 +15,9 @@ class Render : public Iop {
   // The geometry this renderer shows; null for none.
   virtual GeoOp* render_geometry() { return nullptr; }
 
-  // Draws the geometry as the viewer preview.
+  // Draws the geometry as the viewer preview. The first call shows the
+  // geometry's preview and builds it at once if a build left it out, so,
+  // like validation, it must not overlap the rows of this renderer.
   void build_handles(ViewerContext* ctx) override;
 
  protected:
