@@ -1,6 +1,7 @@
 // The frame range of a render: "A-B" or a single frame "A".
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +10,7 @@ namespace morvane {
 struct FrameRange {
   int first = 1;
   int last = 1;
-  int count() const { return last - first + 1; }
+  int64_t count() const { return int64_t{last} - first + 1; }
 };
 
 // Reads "A-B" (A <= B) or "A"; frames may be negative ("-3--1"). Throws

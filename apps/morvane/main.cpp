@@ -1,7 +1,10 @@
 // The morvane program: renders scripts and prints them as the host saves them.
 #include <CLI/CLI.hpp>
 
+#include <csignal>
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "frame_range.h"
 #include "render_command.h"
@@ -17,6 +20,9 @@ const char* const kFooter =
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A file size limit then fails the write that passes it (and the write is
+  // cleaned up) instead of ending the process with a partial file left.
+  std::signal(SIGXFSZ, SIG_IGN);
   CLI::App app{
       "Renders Morvane scripts from the command line and prints them as the host saves them."};
   app.name("morvane");
@@ -35,15 +41,27 @@ int main(int argc, char** argv) {
       "The frames to render: A-B, or one frame A (default: the Root node's range, or frame 1).");
   render_app
       ->add_option("--threads,-j", render.threads,
-                   "Threads to render rows on (default 0: every core).")
-      ->check(CLI::NonNegativeNumber);
+                   "Threads to render rows on, 0 to " + std::to_string(morvane::kMaxThreads) +
+                       " (default 0: every core).")
+      ->check(CLI::Range(0, morvane::kMaxThreads));
+  render_app
+      ->add_option("--proxy", render.proxy,
+                   "Renders at this scale S, 0 < S <= 1, for a quick look: each image is S times "
+                   "the format, each side rounded to the nearest pixel (default 1).")
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            const double scale = std::atof(text.c_str());
+            return scale > 0 && scale <= 1 ? "" : "the scale must be above 0 and at most 1";
+          },
+          "SCALE in (0, 1]"));
   render_app
       ->add_option("--set,-s", render.settings,
                    "Sets a knob before rendering, e.g. --set Morvane1.blend=0.5; repeatable.")
       ->allow_extra_args(false);
   render_app->add_flag("--quiet,-q", render.quiet, "Prints nothing but errors.");
   render_app->add_flag("--timing", render.timing,
-                       "Prints the read, render and write time of every image.");
+                       "Prints the read, render and write time of every image (files are read "
+                       "and written while other frames render).");
 
   std::string script;
   std::vector<std::string> settings;

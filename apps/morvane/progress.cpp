@@ -10,7 +10,7 @@ namespace {
 constexpr int kBarWidth = 32;
 }
 
-Progress::Progress(std::ostream& out, Style style, int images)
+Progress::Progress(std::ostream& out, Style style, int64_t images)
     : out_(out),
       style_(style),
       images_(images > 0 ? images : 1),
@@ -22,10 +22,13 @@ Progress::~Progress() {
 
 void Progress::rows(int done, int total) {
   if (style_ != Style::Bar || total <= 0) return;
-  draw_bar((written_ + static_cast<double>(done) / total) / images_);
+  std::lock_guard<std::mutex> hold(lock_);
+  draw_bar((static_cast<double>(written_) + static_cast<double>(done) / total) /
+           static_cast<double>(images_));
 }
 
 void Progress::written(const std::string& path, int frame) {
+  std::lock_guard<std::mutex> hold(lock_);
   ++written_;
   if (style_ == Style::Lines)
     out_ << "Wrote frame " << frame << " to " << path << " (" << written_ << " of " << images_
@@ -33,7 +36,7 @@ void Progress::written(const std::string& path, int frame) {
          << std::flush;
   if (style_ == Style::Bar) {
     drawn_ = -1;  // the count of images changed even when the bar did not
-    draw_bar(static_cast<double>(written_) / images_);
+    draw_bar(static_cast<double>(written_) / static_cast<double>(images_));
   }
 }
 

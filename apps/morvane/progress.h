@@ -3,7 +3,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <iosfwd>
+#include <mutex>
 #include <string>
 
 namespace morvane {
@@ -13,12 +15,13 @@ class Progress {
   enum class Style { Quiet, Lines, Bar };
 
   // `out` is where the reports go; `images` is the number of files to write.
-  Progress(std::ostream& out, Style style, int images);
+  // The calls below may come from different threads.
+  Progress(std::ostream& out, Style style, int64_t images);
   ~Progress();
   Progress(const Progress&) = delete;
   Progress& operator=(const Progress&) = delete;
 
-  // Rows of the image being rendered; calls never overlap.
+  // Rows of the image being rendered.
   void rows(int done, int total);
   // An image was written (to its final name).
   void written(const std::string& path, int frame);
@@ -26,10 +29,11 @@ class Progress {
  private:
   void draw_bar(double fraction);
 
+  std::mutex lock_;
   std::ostream& out_;
   Style style_;
-  int images_;
-  int written_ = 0;
+  int64_t images_;
+  int64_t written_ = 0;
   int drawn_ = -1;  // the bar's last permille, to redraw only on change
   std::chrono::steady_clock::time_point start_;
 };

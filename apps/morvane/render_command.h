@@ -9,10 +9,14 @@
 
 namespace morvane {
 
+// The most row threads a render takes.
+constexpr int kMaxThreads = 1024;
+
 struct RenderRequest {
   std::string script;
   std::optional<FrameRange> frames;   // none: the Root's range, else frame 1
-  int threads = 0;                    // 0: every core
+  int threads = 0;                    // 0: every core; at most kMaxThreads
+  double proxy = 1.0;                 // 0 < proxy <= 1: the scale of every frame
   std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order
   bool quiet = false;
   bool timing = false;  // report read, render and write times per image

@@ -1,14 +1,21 @@
 // Image files through OpenImageIO, and frame numbers in file names.
 #include "Zy/Host/ImageFile.h"
 
-#include <unistd.h>
+#include <sys/stat.h>
 
+#include <OpenImageIO/filesystem.h>
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cstdio>
+#include <cerrno>
+#include <climits>
+#include <cstdint>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+
+#include "Zy/Host/AtomicFile.h"
 
 namespace Zy::Host {
 
@@ -31,13 +38,68 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
+// Memory the system could still give, from /proc/meminfo; 0 when unknown.
+uint64_t available_memory() {
+  std::ifstream info("/proc/meminfo");
+  std::string key;
+  uint64_t kilobytes = 0;
+  std::string unit;
+  while (info >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return 0;
+}
+
+// What a read of the whole image needs: the float RGBA plane and the file's
+// own float copy of the pixels.
+uint64_t bytes_to_read(uint64_t pixels, int channels) {
+  return pixels * (4 + static_cast<uint64_t>(channels)) * sizeof(float);
+}
+
+// Images are opened only when they are regular files whose header claims a
+// size that fits the limits: a header is not trusted, and a device or a pipe
+// could be read without end.
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
-  std::error_code ec;
-  if (!fs::exists(path, ec))
-    throw ImageFileError("Cannot read the image " + path + ": no such file.");
+  struct stat status {};
+  if (::stat(path.c_str(), &status) != 0) {
+    if (errno == ENOENT) throw ImageFileError("Cannot read the image " + path + ": no such file.");
+    throw ImageFileError("Cannot read the image " + path + ": " + std::strerror(errno) + ".");
+  }
+  if (S_ISDIR(status.st_mode))
+    throw ImageFileError("Cannot read the image " + path + ": it is a folder, not a file.");
+  if (!S_ISREG(status.st_mode))
+    throw ImageFileError("Cannot read the image " + path + ": it is not a regular file.");
   auto in = OIIO::ImageInput::open(path);
   if (!in) throw ImageFileError("Cannot read the image " + path + ": " + reason(OIIO::geterror()));
+  const OIIO::ImageSpec& spec = in->spec();
+  const auto w = static_cast<uint64_t>(std::max(spec.width, 0));
+  const auto h = static_cast<uint64_t>(std::max(spec.height, 0));
+  const auto fw = static_cast<uint64_t>(std::max(spec.full_width, 0));
+  const auto fh = static_cast<uint64_t>(std::max(spec.full_height, 0));
+  const std::string size = std::to_string(spec.width) + " x " + std::to_string(spec.height);
+  if (w * h > kMaxImagePixels || fw * fh > kMaxImagePixels)
+    throw ImageFileError("Cannot read the image " + path + ": it claims " + size +
+                         " pixels, more than the " + std::to_string(kMaxImagePixels) +
+                         " pixels an image may have.");
+  const uint64_t needed = bytes_to_read(w * h, spec.nchannels);
+  const uint64_t available = available_memory();
+  if (available > 0 && needed > available)
+    throw ImageFileError("Cannot read the image " + path + ": it claims " + size +
+                         " pixels, which need " + std::to_string(needed >> 20) +
+                         " MB, more than the " + std::to_string(available >> 20) +
+                         " MB of memory available.");
   return in;
+}
+
+ImageHeader header_of(const OIIO::ImageSpec& spec) {
+  ImageHeader header;
+  header.width = spec.full_width > 0 ? spec.full_width : spec.width;
+  header.height = spec.full_height > 0 ? spec.full_height : spec.height;
+  // The file counts rows downwards from the top of its display window.
+  const int top = spec.full_y + header.height;
+  header.data = Box(spec.x - spec.full_x, top - (spec.y + spec.height),
+                    spec.x - spec.full_x + spec.width, top - spec.y);
+  header.channels = spec.nchannels;
+  return header;
 }
 
 OIIO::TypeDesc type_desc(SampleType type) {
@@ -62,48 +124,63 @@ SampleType automatic_type(const std::string& ext) {
   return SampleType::UInt8;
 }
 
-// The temporary name a frame is written under before it is renamed into
-// place: hidden, in the same folder (so the rename is atomic), and with the
-// same extension (which picks the file format).
-fs::path temporary_path(const fs::path& target) {
-  return target.parent_path() / ("." + target.stem().string() + ".part" + std::to_string(getpid()) +
-                                 target.extension().string());
-}
-
 }  // namespace
 
+ImageHeader read_image_header(const std::string& path) {
+  auto in = open_input(path);
+  ImageHeader header = header_of(in->spec());
+  in->close();
+  return header;
+}
+
 void check_image(const std::string& path) {
-  open_input(path)->close();
+  read_image_header(path);
 }
 
 ImageFile read_image(const std::string& path) {
+  return read_image_rows(path, INT_MIN, INT_MAX);
+}
+
+ImageFile read_image_rows(const std::string& path, int y, int t) {
   auto in = open_input(path);
   const OIIO::ImageSpec& spec = in->spec();
   const int nch = spec.nchannels;
   if (spec.width <= 0 || spec.height <= 0 || nch <= 0)
     throw ImageFileError("Cannot read the image " + path + ": it holds no pixels.");
+  const ImageHeader header = header_of(spec);
   ImageFile image;
-  image.width = spec.full_width > 0 ? spec.full_width : spec.width;
-  image.height = spec.full_height > 0 ? spec.full_height : spec.height;
-  // The file counts rows downwards from the top of its display window.
-  const int top = spec.full_y + image.height;
-  const Box data(spec.x - spec.full_x, top - (spec.y + spec.height),
-                 spec.x - spec.full_x + spec.width, top - spec.y);
+  image.width = header.width;
+  image.height = header.height;
+  image.data = header.data;
+  Box data = header.data;
+  data.intersect(Box(data.x(), y, data.r(), t));
+  image.plane = ImagePlane(data, Mask_RGBA);
+  if (data.empty()) return image;
 
-  const size_t w = static_cast<size_t>(spec.width), h = static_cast<size_t>(spec.height);
+  // Host rows count upwards: host row Y is the file's scanline top - 1 - Y.
+  const int top = spec.full_y + header.height;
+  const int first = top - data.t(), end = top - data.y();
+  // Tiled files are read whole; scanline files only over the rows asked for.
+  const bool tiled = spec.tile_width > 0;
+  const int buffer_first = tiled ? spec.y : first;
+  const size_t rows = static_cast<size_t>(tiled ? spec.height : end - first);
+  const size_t w = static_cast<size_t>(spec.width);
   const size_t row_values = w * static_cast<size_t>(nch);
-  std::vector<float> file(row_values * h);
+  std::vector<float> file(row_values * rows);
   // Filled from the last row backwards, so the buffer's first row is the bottom one.
   const auto row_bytes = static_cast<OIIO::stride_t>(row_values * sizeof(float));
-  if (!in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT, file.data() + (h - 1) * row_values,
-                      OIIO::AutoStride, -row_bytes))
-    throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()));
+  float* bottom = file.data() + (rows - 1) * row_values;
+  const bool read = tiled ? in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT, bottom,
+                                           OIIO::AutoStride, -row_bytes)
+                          : in->read_scanlines(0, 0, first, end, 0, 0, nch, OIIO::TypeDesc::FLOAT,
+                                               bottom, OIIO::AutoStride, -row_bytes);
+  if (!read) throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()));
 
-  image.plane = ImagePlane(data, Mask_RGBA);
   const int alpha = spec.alpha_channel;
   const int green = nch >= 3 ? 1 : 0, blue = nch >= 3 ? 2 : 0;
-  const float* from = file.data();
   for (int Y = data.y(); Y < data.t(); ++Y) {
+    const size_t k = rows - 1 - static_cast<size_t>(top - 1 - Y - buffer_first);
+    const float* from = file.data() + k * row_values;
     float* to = image.plane.writable_pixel(data.x(), Y);
     for (size_t i = 0; i < w; ++i, from += nch, to += 4) {
       to[0] = from[0], to[1] = from[green], to[2] = from[blue];
@@ -130,10 +207,8 @@ void check_writable(const std::string& path, SampleType type) {
   if (holds) throw ImageFileError("Cannot write " + path + " with that data type: " + holds + ".");
 }
 
-void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
-                 SampleType type) {
-  const fs::path target(path);
-  const fs::path temp = temporary_path(target);
+std::vector<unsigned char> encode_image(const std::string& path, const ImagePlane& plane, int width,
+                                        int height, SampleType type) {
   check_writable(path, type);
   auto out = OIIO::ImageOutput::create(path);
   if (type == SampleType::Automatic) type = automatic_type(lower_extension(path));
@@ -161,21 +236,24 @@ void write_image(const std::string& path, const ImagePlane& plane, int width, in
     }
   }
 
-  std::error_code ec;
-  if (!target.parent_path().empty()) fs::create_directories(target.parent_path(), ec);
-  if (ec)
-    throw ImageFileError("Cannot write " + path + ": the folder " + target.parent_path().string() +
-                         " cannot be made: " + ec.message() + ".");
-  auto fail = [&](const std::string& why) {
-    out.reset();
-    fs::remove(temp, ec);
-    throw ImageFileError("Cannot write " + path + ": " + reason(why));
-  };
-  if (!out->open(temp.string(), spec)) fail(out->geterror());
-  if (!out->write_image(OIIO::TypeDesc::FLOAT, frame.data())) fail(out->geterror());
-  if (!out->close()) fail(out->geterror());
-  fs::rename(temp, target, ec);
-  if (ec) fail(ec.message());
+  // Encoded in memory, so that no library writes to the disk: a library that
+  // fails, or even ends the process, cannot leave a partial file.
+  std::vector<unsigned char> bytes;
+  OIIO::Filesystem::IOVecOutput memory(bytes);
+  if (!out->set_ioproxy(&memory) || !out->open(path, spec) ||
+      !out->write_image(OIIO::TypeDesc::FLOAT, frame.data()) || !out->close())
+    throw ImageFileError("Cannot write " + path + ": " + reason(out->geterror()));
+  return bytes;
+}
+
+void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
+                 SampleType type, const WriteCheckpoint& checkpoint) {
+  const std::vector<unsigned char> bytes = encode_image(path, plane, width, height, type);
+  try {
+    write_file_atomically(path, bytes, checkpoint);
+  } catch (const FileWriteError& e) {
+    throw ImageFileError(e.what());
+  }
 }
 
 bool has_frame_number(const std::string& pattern) {
@@ -183,28 +261,35 @@ bool has_frame_number(const std::string& pattern) {
 }
 
 std::string frame_file_name(const std::string& pattern, int frame) {
+  // Zero-padded like printf's %0*d (the sign first), to any width.
+  const std::string magnitude = std::to_string(std::llabs(static_cast<long long>(frame)));
+  const std::string sign = frame < 0 ? "-" : "";
+  auto number = [&](size_t width) {
+    const size_t digits = sign.size() + magnitude.size();
+    return sign + std::string(width > digits ? width - digits : 0, '0') + magnitude;
+  };
   std::string result;
-  char digits[128];
   for (size_t i = 0; i < pattern.size();) {
-    int width = -1;
-    size_t end = i;
     if (pattern[i] == '#') {
+      size_t end = i;
       while (end < pattern.size() && pattern[end] == '#') ++end;
-      width = static_cast<int>(end - i);
-    } else if (pattern[i] == '%') {
-      size_t j = i + 1;
-      int w = 0;
-      while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])) && w < 100)
-        w = w * 10 + (pattern[j++] - '0');
-      if (j < pattern.size() && pattern[j] == 'd') width = w, end = j + 1;
-    }
-    if (width < 0) {
-      result += pattern[i++];
+      result += number(end - i);
+      i = end;
       continue;
     }
-    std::snprintf(digits, sizeof digits, "%0*d", width, frame);
-    result += digits;
-    i = end;
+    if (pattern[i] == '%') {
+      size_t j = i + 1;
+      size_t width = 0;
+      // A width beyond any file name's length is kept at that bound.
+      while (j < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[j])))
+        width = std::min<size_t>(width * 10 + static_cast<size_t>(pattern[j++] - '0'), 4096);
+      if (j < pattern.size() && pattern[j] == 'd') {
+        result += number(width);
+        i = j + 1;
+        continue;
+      }
+    }
+    result += pattern[i++];
   }
   return result;
 }

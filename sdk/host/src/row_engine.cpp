@@ -69,6 +69,7 @@ ImagePlane render(Iop& output, const OutputContext& context, const Box& area,
                   const ChannelSet& channels, const RenderOptions& options) {
   prepare(output, context);
   output.request(area.x(), area.y(), area.r(), area.t(), channels, 1);
+  if (options.requested) options.requested();
   return render_rows(output, area, channels, options);
 }
 
@@ -77,6 +78,7 @@ ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& c
   prepare(output, context);
   const Box frame = output.format();
   output.request(frame.x(), frame.y(), frame.r(), frame.t(), channels, 1);
+  if (options.requested) options.requested();
   return render_rows(output, frame, channels, options);
 }
 

@@ -2,6 +2,7 @@
 #include "Zy/Host/WriteOp.h"
 
 #include <cmath>
+#include <filesystem>
 
 #include "Zy/Host/Node.h"
 #include "Zy/Image/Knob_Closure.h"
@@ -65,16 +66,26 @@ void WriteOp::check_frames(int first, int last) const {
   if (!input(0)) throw ImageFileError("Node " + name + " has no input to write.");
   try {
     check_writable(file_for_frame(first), sample_type());
-  } catch (const ImageFileError& e) {
+    // Every folder the frames go to takes files, before anything is rendered.
+    std::string folder = "\n";  // no folder has that name
+    for (int frame = first; frame <= last; ++frame) {
+      const std::string path = file_for_frame(frame);
+      const std::string parent = std::filesystem::path(path).parent_path().string();
+      if (parent == folder) continue;
+      check_output_folder(path);
+      folder = parent;
+    }
+  } catch (const std::runtime_error& e) {
     throw ImageFileError("Node " + name + ": " + e.what());
   }
 }
 
-void WriteOp::write(const ImagePlane& plane, double frame) const {
+void WriteOp::write(const ImagePlane& plane, double frame,
+                    const WriteCheckpoint& checkpoint) const {
   const Format& frame_format = format();
   try {
     write_image(file_for_frame(frame), plane, frame_format.width(), frame_format.height(),
-                sample_type());
+                sample_type(), checkpoint);
   } catch (const ImageFileError& e) {
     throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
   }

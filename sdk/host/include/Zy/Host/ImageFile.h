@@ -5,11 +5,13 @@
 // bottom scanline of the picture, the last row the top one.
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
+#include "Zy/Host/AtomicFile.h"
 #include "Zy/Image/ImagePlane.h"
 
 namespace Zy::Host {
@@ -24,16 +26,36 @@ class ImageFileError : public std::runtime_error {
 struct ImageFile {
   int width = 0;
   int height = 0;
+  Box data;  // the file's whole data window; `plane` may hold part of it
   ImagePlane plane;
 };
 
+// What an image file's header says: its frame, its data window (in rows
+// counting upwards) and its channel count.
+struct ImageHeader {
+  int width = 0;
+  int height = 0;
+  Box data;
+  int channels = 0;
+};
+
+// The most pixels an image read may claim, in its data window or its frame
+// (32768 x 32768). An image is also refused when reading it would need more
+// than the memory available (about 4 + channels floats per pixel).
+constexpr uint64_t kMaxImagePixels = uint64_t{1} << 30;
+
 // Reads a whole image. Grey becomes red = green = blue; an image without an
 // alpha channel is opaque (alpha 1). Alpha comes back associated
-// (premultiplied), as OpenImageIO hands it over. Throws ImageFileError with
-// the path and the library's reason.
+// (premultiplied), as OpenImageIO hands it over. Only regular files are read,
+// and only when their header claims a size within the limits above. Throws
+// ImageFileError with the path and the reason.
 ImageFile read_image(const std::string& path);
+// The same for the rows y <= Y < t of the image only: the plane covers the
+// data window's part of them. Scanline files are read over those rows only.
+ImageFile read_image_rows(const std::string& path, int y, int t);
 
-// Checks that the file opens as an image, reading its header only.
+// Opens the file as read_image does, reading its header only.
+ImageHeader read_image_header(const std::string& path);
 void check_image(const std::string& path);
 
 // The sample type written to a file. Automatic: by the extension (8 bit for
@@ -48,18 +70,23 @@ void check_writable(const std::string& path, SampleType type);
 // Writes the frame 0 <= X < width, 0 <= Y < height of `plane` (zero outside
 // its box) to `path`: its red, green and blue, and its alpha when the plane
 // has one and the file's format holds it.
-// The pixels go to a temporary file in the same folder (made when missing),
-// which is renamed to `path` only once complete: no half-written file is
-// ever left under `path`. Throws ImageFileError naming the file.
+// The file is encoded in memory and written by write_file_atomically (its
+// folder made when missing): no half-written file is ever left, and
+// `checkpoint` may abandon the write. Throws ImageFileError naming the file
+// and the reason.
 void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
-                 SampleType type);
+                 SampleType type, const WriteCheckpoint& checkpoint = {});
+// The bytes of the file that write_image writes; writes nothing.
+std::vector<unsigned char> encode_image(const std::string& path, const ImagePlane& plane, int width,
+                                        int height, SampleType type);
 
 // Whether `pattern` holds a frame number: a run of '#' (one digit each) or
 // printf's %d with an optional zero-padded width such as %04d.
 bool has_frame_number(const std::string& pattern);
 
 // `pattern` with every frame number replaced by `frame`, zero-padded to the
-// pattern's width: "a.####.png" at frame 7 is "a.0007.png".
+// pattern's width (any width; the sign comes first): "a.####.png" at frame 7
+// is "a.0007.png".
 std::string frame_file_name(const std::string& pattern, int frame);
 
 // `name` as seen from `folder`: unchanged when it is absolute or `folder` is empty.

@@ -19,6 +19,9 @@ struct RenderOptions {
   // Called after each finished row with the rows done so far and the total;
   // calls come from the worker threads but never two at once.
   std::function<void(int done, int total)> progress;
+  // Called by render() on its own thread once the input requests are made
+  // and before the first row: what the inputs will read is known by then.
+  std::function<void()> requested;
 };
 
 // Fills `area` of `op` with `channels` by Iop::get, rows in parallel. The

@@ -34,13 +34,15 @@ class WriteOp : public Iop {
 
   // Checks, before anything is rendered, that frames first to last can be
   // written: a file name, a frame number in it when there are several
-  // frames, an image format for its extension that holds the data type.
+  // frames, an image format for its extension that holds the data type, and
+  // folders that take the files.
   // Throws ImageFileError naming the node and the fault.
   void check_frames(int first, int last) const;
 
   // Writes `plane` (rendered from this operator for `frame`) as that
-  // frame's file: the whole frame of the format, atomically.
-  void write(const ImagePlane& plane, double frame) const;
+  // frame's file: the whole frame of the format, atomically; `checkpoint`
+  // may abandon the write (see write_image).
+  void write(const ImagePlane& plane, double frame, const WriteCheckpoint& checkpoint = {}) const;
 
   // The channels to render and write: red, green and blue, with alpha when chosen.
   ChannelSet written_channels() const { return channels == 1 ? Mask_RGBA : Mask_RGB; }
