@@ -116,6 +116,7 @@ int run_render(const RenderRequest& request) {
         };
         ImageToWrite image;
         image.plane = render(*write, context, write->written_channels(), options);
+        check_frame_has_pixels(*write);
         image.node = write->node() ? write->node()->name() : "Write";
         image.path = write->file_for_frame(static_cast<double>(frame));
         image.frame = static_cast<int>(frame);

@@ -97,6 +97,16 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
        "",
        {"morvane: Node W: Cannot write out/a.jpg with that data type: JPEG files hold 8 bit "
         "samples only.\n"}},
+      {"a node with nothing on its input",
+       "Morvane { name M }\n" + std::string(kWrite),
+       "",
+       {"morvane: Node W has no image to render: its frame is 0 x 0 pixels, because node M has "
+        "nothing connected to its input src.\n"}},
+      {"an image larger than memory",
+       "Constant { name M width 2000000000 height 2000000000 }\n" + std::string(kWrite),
+       "",
+       {"morvane: Node W cannot render its 2000000000 x 2000000000 image of 3 channels at frame "
+        "1: it needs 44703483582 GB of memory, and this machine has "}},
       {"setting an unknown node",
        source + "Morvane { name M inputs {A A} }\n" + kWrite,
        "--set X.blend=1",

@@ -1,6 +1,9 @@
 // The row engine: parallel rows into an image plane, progress, errors, the
 // road for one output context, and samples taken from many threads at once.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <functional>
 
 #include <stdexcept>
 #include <vector>
@@ -27,11 +30,14 @@ class Shifter : public Iop {
       input(0)->sample(Vector2(X + 0.5f - shift, y + 0.5f), Vector2(1, 0), Vector2(0, 1), p);
       for (Channel z : channels) row.writable(z)[X] = p[z];
     }
-    if (y == throw_at_row)
+    if (y == throw_at_row) {
+      if (fault) fault();
       throw std::runtime_error("Shifter: row " + std::to_string(y) + " failed.");
+    }
   }
   int shift = 3;
   int throw_at_row = -1;
+  std::function<void()> fault;  // what the row at throw_at_row throws, if set
   Vector2 seen_scale;
 
  protected:
@@ -95,6 +101,51 @@ TEST_F(RowEngine, HandsOnTheErrorOfARow) {
   } catch (const std::runtime_error& e) {
     EXPECT_STREQ(e.what(), "Shifter: row 17 failed.");
   }
+}
+
+// Allocation faults come from deep inside libraries, in their own words; the
+// road tells them in one line naming what it was rendering.
+TEST_F(RowEngine, AllocationFaultsAreToldInOneLineNamingTheOperator) {
+  struct Case {
+    std::function<void()> fault;
+    const char* message;
+  };
+  const Case cases[] = {
+      {[] { throw std::bad_alloc(); },
+       "An operator of class Shifter ran out of memory at frame 3: the nodes it reads asked for "
+       "more than this machine has."},
+      {[] { std::vector<float>(std::vector<float>().max_size() + 1); },
+       "An operator of class Shifter cannot render frame 3: a size larger than memory can hold "
+       "was asked for."},
+      {[] { throw std::length_error("The mesh is too fine; lower renderres."); },
+       "An operator of class Shifter cannot render frame 3: The mesh is too fine; lower "
+       "renderres."},
+  };
+  OutputContext context;
+  context.setFrame(3);
+  shifter.throw_at_row = 5;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    shifter.fault = c.fault;
+    try {
+      render(shifter, context, Box(0, 0, 96, 64), Mask_RGB, RenderOptions());
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_STREQ(e.what(), c.message);
+    }
+  }
+}
+
+TEST_F(RowEngine, AnImageLargerThanMemoryIsRefusedBeforeItsFirstRow) {
+  try {
+    render(shifter, OutputContext(), Box(0, 0, 1 << 30, 1 << 30), Mask_RGB, RenderOptions());
+    ADD_FAILURE() << "no exception";
+  } catch (const std::runtime_error& e) {
+    EXPECT_THAT(e.what(), ::testing::StartsWith("An operator of class Shifter cannot render its "
+                                                "1073741824 x 1073741824 image of 3 channels at "
+                                                "frame 1: it needs 12884901888 GB of memory"));
+  }
+  EXPECT_EQ(source.rows_filled, 0);
 }
 
 TEST_F(RowEngine, TheRoadSetsTheContextValidatesAndRequestsAfresh) {

@@ -9,6 +9,7 @@
 
 #include "Zy/Image/Row.h"
 #include "parallel_rows.h"
+#include "render_faults.h"
 
 namespace Zy::Host {
 
@@ -67,19 +68,29 @@ ImagePlane render_rows(Iop& op, const Box& area, const ChannelSet& channels,
 
 ImagePlane render(Iop& output, const OutputContext& context, const Box& area,
                   const ChannelSet& channels, const RenderOptions& options) {
-  prepare(output, context);
-  output.request(area.x(), area.y(), area.r(), area.t(), channels, 1);
-  if (options.requested) options.requested();
-  return render_rows(output, area, channels, options);
+  return faults::naming_allocation_faults(output, context.frame(), [&] {
+    prepare(output, context);
+    faults::check_plane_fits(output, context.frame(), area, channels);
+    output.request(area.x(), area.y(), area.r(), area.t(), channels, 1);
+    if (options.requested) options.requested();
+    return render_rows(output, area, channels, options);
+  });
 }
 
 ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& channels,
                   const RenderOptions& options) {
-  prepare(output, context);
-  const Box frame = output.format();
-  output.request(frame.x(), frame.y(), frame.r(), frame.t(), channels, 1);
-  if (options.requested) options.requested();
-  return render_rows(output, frame, channels, options);
+  return faults::naming_allocation_faults(output, context.frame(), [&] {
+    prepare(output, context);
+    const Box frame = output.format();
+    faults::check_plane_fits(output, context.frame(), frame, channels);
+    output.request(frame.x(), frame.y(), frame.r(), frame.t(), channels, 1);
+    if (options.requested) options.requested();
+    return render_rows(output, frame, channels, options);
+  });
+}
+
+void check_frame_has_pixels(const Iop& output) {
+  faults::check_frame_has_pixels(output, output.format());
 }
 
 }  // namespace Zy::Host
