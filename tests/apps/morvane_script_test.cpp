@@ -74,6 +74,24 @@ TEST_F(ScriptTest, SavedTextReadsBackToTheSameText) {
                                    "  } \n"));
 }
 
+// Curves keep the six significant digits of their format; the host's own
+// knobs save what reads back to the same value.
+TEST_F(ScriptTest, SavedCurvesKeepSixSignificantDigitsAndHostKnobsTheirValue) {
+  write_file("precise.zy", R"(Morvane {
+ name M
+ srcgrid {2 1 1 0 { 1 1 0 0 { 1 1 0 0
+   8191.875 123456.7 0.1234567 0 0 0 0 } } { 1 0 0 0 0 } }
+ blend 0.123456789
+})");
+  const RunResult first = morvane("script precise.zy");
+  ASSERT_EQ(first.status, 0) << first.err;
+  EXPECT_THAT(first.out, HasSubstr("\n        8191.88 123457 0.123457 0 0 0 0\n"));
+  EXPECT_THAT(first.out, HasSubstr("\n blend 0.12345679\n"));
+  write_file("saved.zy", first.out);
+  const RunResult second = morvane("script saved.zy");
+  EXPECT_EQ(second.out, first.out) << "what the first save rounded stays";
+}
+
 TEST_F(ScriptTest, SettingsAreSavedAndErrorsPrintNothing) {
   write_file("hand.zy", kHandWritten);
   RunResult run =
