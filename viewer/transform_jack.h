@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: Apache-2.0
+// The transform jack of a curve knob: its matrix, and the callbacks of its
+// handles that move, rotate, skew, scale and re-pivot the selected points.
+// Every recomputing drag maps the selected points of the snapshot taken at
+// the jack's reset through the whole jack matrix, so drags compose without
+// drift.
+#pragma once
+
+#include "Zy/Image/Matrix4.h"
+#include "Zy/Image/ViewerContext.h"
+
+namespace Zarn::Morvane {
+
+class Grid_Knob;
+struct StrokeSet;
+
+// Degrees to the radians Matrix4::rotateZ takes, rounded as the jack does.
+float jack_radians(double degrees);
+
+// M = T(center + offset) S(1 / aspect, 1) R(angle + axis) K(skew) S(scale)
+// R(-axis) S(aspect, 1) T(-center), composed in this order.
+Zy::Image::Matrix4 jack_matrix(const Grid_Knob& knob);
+
+// Whether two curve sets have the same curves with the same point counts.
+bool same_structure(const StrokeSet& a, const StrokeSet& b);
+
+bool jack_translate_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+bool jack_rotate_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+bool jack_skew_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+bool jack_scale_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+bool jack_scale_x_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+bool jack_scale_y_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+// Drags move the pivot; text events (values or keys of the jack position)
+// go to the handle-text reader.
+bool jack_pivot_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
+
+}  // namespace Zarn::Morvane
