@@ -98,6 +98,8 @@ class ViewerContext {
   // Geometry that operators asked to be drawn as a preview.
   void add_geometry(GeoOp* geometry) { geometry_.push_back(geometry); }
   const std::vector<GeoOp*>& geometry() const { return geometry_; }
+  // The host forgets the geometry before it asks for it again.
+  void clear_geometry() { geometry_.clear(); }
 
   // Shows `menu` at the pointer and returns when the user has chosen an item
   // or dismissed the menu; event_ then holds the chosen item's id, or
@@ -105,8 +107,9 @@ class ViewerContext {
   virtual void menu(Menu* menu);
 
   // In a KEY event for a nudge key (the arrow keys), moves (x, y) by one
-  // nudge step times `factor` (one viewer pixel, ten with Shift, in the
-  // coordinates of the current handle) and returns true; the step is also
+  // nudge step times `factor` (one unit of the current handle's
+  // coordinates, so one image pixel for a point drawn in image pixels; ten
+  // with Shift) and returns true; the step is also
   // added to *dx and *dy when they are not null. Returns false, changing
   // nothing, for any other event or key.
   virtual bool nudgeTransform(double& x, double& y, double factor, double* dx, double* dy);

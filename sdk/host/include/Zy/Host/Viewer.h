@@ -1,0 +1,187 @@
+// SPDX-License-Identifier: Apache-2.0
+// The host's viewer: shows one node of a graph at a frame, draws its output
+// image, the preview geometry of its renderer and its knobs' handles with
+// OpenGL, and turns pointer and key input into the knobs' handle callbacks.
+//
+// Coordinates. Viewer pixels have their origin at the bottom-left corner of
+// the viewer pane; image pixels are the viewed node's (proxy) output pixels,
+// origin at the bottom-left corner of the image. A viewer pixel v shows the
+// image position (v - pan) / zoom. The knobs get `modelmatrix` mapping image
+// pixels to viewer pixels and `zoom_` = zoom.
+//
+// Passes and events. Each drawing pass and each event runs the viewed
+// node's visible knobs (Knob::handles_visible) through draw_viewer_handles
+// with the pass's or event's code; the handles registered in that call are
+// the ones the pass draws or the event picks from. draw() runs the shadow
+// pass DRAW_SHADOW (everything in black, one viewer pixel right of and below
+// the rest), then DRAW_OPAQUE and DRAW_LINES.
+//
+// Handles. POSITION and SELECTABLE handles get a marker in the colour that
+// was current when they were registered: a filled 5 x 5 square for
+// POSITION, a 7 x 7 outline for SELECTABLE, filled when selected. A press
+// picks within HandleRegistry::kPickTolerance (6) viewer pixels at every
+// zoom: the nearest point handle, else the nearest shape, else the ANYWHERE
+// handle. The handle that took a press gets that press's drags and release,
+// unless its callback registered a HANDOVER handle, which then takes them
+// (and becomes the selection). A callback's x_, y_ are the pointer mapped
+// through the inverse of the matrix loaded when its handle was registered
+// at the press.
+//
+// Selection (SELECTABLE handles, left button): a click on one selects it
+// alone, Shift+click toggles it, a press on empty space clears the
+// selection (Shift keeps it) and dragging from there selects every
+// SELECTABLE handle inside the dragged box.
+//
+// Keys go to the POSITION handle under the pointer if there is one, else to
+// every selected handle, else to the handle under the pointer. Arrow keys
+// are the nudge keys: nudgeTransform moves by one unit of the handle's own
+// coordinates (one image pixel for curve points), ten with Shift.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Zy/Host/ApiNames.h"
+#include "Zy/Host/GlPainter.h"
+#include "Zy/Host/HandleRegistry.h"
+#include "Zy/Host/Node.h"
+#include "Zy/Host/RowEngine.h"
+#include "Zy/Image/Box.h"
+#include "Zy/Image/ImagePlane.h"
+#include "Zy/Image/Menu.h"
+#include "Zy/Image/ViewerContext.h"
+
+namespace Zy::Host {
+
+// Asks the user to choose from `menu` shown at a viewer position; answers
+// the chosen item's id, or 0 to dismiss the menu.
+using MenuChooser = std::function<int(const Menu& menu, float viewer_x, float viewer_y)>;
+
+class ViewerImages;
+
+class Viewer : public ViewerContext {
+ public:
+  Viewer();
+  ~Viewer() override;
+  Viewer(const Viewer&) = delete;
+  Viewer& operator=(const Viewer&) = delete;
+
+  // The node shown (null: nothing). Forgets the selection and the images.
+  void set_node(Node* node);
+  Node* node() const { return node_; }
+  // The frame shown: the user-interface frame of the node and of every node
+  // upstream of it, whose knobs are stored for it.
+  void set_frame(double frame);
+  double frame() const { return frame_; }
+
+  // The size of the viewer pane in viewer pixels.
+  void set_size(int width, int height);
+  int width() const { return width_; }
+  int height() const { return height_; }
+  // The colour draw() clears to, packed 0xRRGGBB00.
+  void set_background(unsigned packed) { background_ = packed; }
+
+  // View control: viewer = image * zoom + pan.
+  void set_view(float zoom, Vector2 pan);
+  float view_zoom() const { return zoom_; }
+  Vector2 pan() const { return pan_; }
+  // Shows the node's whole format centred in the pane.
+  void fit();
+  // Multiplies the zoom by `factor`, keeping the image point under the
+  // viewer position still.
+  void zoom_about(float factor, float viewer_x, float viewer_y);
+  void pan_by(float dx, float dy);
+  Vector2 to_image(Vector2 viewer) const;
+  Vector2 to_viewer(Vector2 image) const;
+
+  // Images. The output image of the node, `plane.box()` in image pixels.
+  void set_image(ImagePlane plane);
+  // The image the preview geometry is textured with; texture coordinates
+  // (0, 0) to (1, 1) cover `uv_area` (pixels of `plane`).
+  void set_input_image(ImagePlane plane, const Box& uv_area);
+  void clear_images();
+  // Renders the node's output over its format, and the input of its
+  // preview geometry over that input's full-size format, for the shown
+  // frame through the row engine, and sets both. Throws what the render
+  // throws.
+  void render_images(const RenderOptions& options = {});
+
+  // Draws into the current OpenGL context's framebuffer (at least OpenGL 1.1
+  // compatibility, e.g. 2.1 or the offscreen context) over the viewport
+  // (0, 0, width, height): clears, draws the output image, the textured
+  // preview geometry and the knobs' passes. Clears the redraw flag.
+  void draw();
+
+  // Input, in viewer pixels; `state` holds the modifier bits SHIFT, CTRL and
+  // ALT; `button` is 1 left, 2 middle, 3 right. Each answers whether a
+  // handle took the event or the selection changed.
+  bool press(float x, float y, int button, int state);
+  bool drag(float x, float y, int state);
+  bool release(float x, float y, int state);
+  bool key(int code, int state);
+  bool text(float x, float y, const std::string& text);
+  // The pointer moved with no button held: only remembered, for keys.
+  void hover(float x, float y);
+
+  void set_menu_chooser(MenuChooser chooser) { chooser_ = std::move(chooser); }
+
+  // Selection of SELECTABLE handles.
+  bool is_selected(const HandleKey& key) const { return selection_.count(key) != 0; }
+  const std::set<HandleKey>& selection() const { return selection_; }
+  void select(const HandleKey& key) { selection_.insert(key), redraw_ = true; }
+  void deselect(const HandleKey& key) { selection_.erase(key), redraw_ = true; }
+  void clear_selection() { selection_.clear(), redraw_ = true; }
+  // Runs the knobs' DRAW_LINES pass without drawing and answers the handles
+  // they registered, e.g. to find one to select.
+  const HandleRegistry& registered_handles();
+
+  // Whether something changed since the last draw(): a handle took an
+  // event, the selection, view, frame or images changed.
+  bool needs_redraw() const { return redraw_; }
+
+  // ViewerContext.
+  void menu(Menu* menu) override;
+  bool nudgeTransform(double& x, double& y, double factor, double* dx, double* dy) override;
+
+ protected:
+  void add_handle(Knob* knob, int kind, HandleCallback callback, int index, const Vector3& position,
+                  Cursor cursor) override;
+  void begin_shape(Knob* knob, int kind, HandleCallback callback, int index,
+                   const Vector3& position, Cursor cursor) override;
+  void end_shape() override;
+  bool handle_selected(const Knob* knob, HandleCallback callback, int index) const override;
+
+ private:
+  // Runs the visible knobs with `code`; draws only when `drawing`.
+  void run_pass(int code, bool drawing);
+  // Calls the handle's callback with `code` at the current pointer.
+  bool call(const Handle& handle, int code);
+  Matrix4 base_matrix() const;
+  Iop* viewed_iop() const;
+
+  Node* node_ = nullptr;
+  double frame_ = 1.0;
+  int width_ = 1, height_ = 1;
+  Vector2 pan_;  // the zoom is ViewerContext::zoom_
+  unsigned background_ = 0x33333300u;
+
+  GlPainter painter_;
+  HandleRegistry registry_;
+  std::set<HandleKey> selection_;
+  std::optional<Handle> pressed_;   // the handle that took the current press
+  std::optional<Handle> handover_;  // a HANDOVER registered during it
+  bool in_press_ = false;
+  int button_ = 0;
+  Vector2 pointer_;
+  std::optional<Vector2> box_start_;  // a box selection being dragged
+  std::vector<HandleKey> box_base_;   // the selection the box adds to
+  MenuChooser chooser_;
+  bool redraw_ = true;
+  std::unique_ptr<ViewerImages> images_;
+};
+
+}  // namespace Zy::Host

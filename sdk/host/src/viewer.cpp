@@ -1,0 +1,429 @@
+// SPDX-License-Identifier: Apache-2.0
+// The host's viewer: view control, passes, handle registration, picking,
+// selection and event dispatch. Drawing with OpenGL is in draw().
+#include "Zy/Host/Viewer.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Zy/Image/GeometryList.h"
+#include "Zy/Image/Iop.h"
+#include "viewer_images.h"
+
+namespace Zy::Host {
+
+namespace {
+
+// Calls `visit` for the host node of `op` and of every operator upstream of
+// it, once each.
+template <typename Visit>
+void for_each_upstream(Op* op, std::set<Op*>& seen, Visit visit) {
+  if (!op || !seen.insert(op).second) return;
+  if (auto* node = dynamic_cast<Node*>(op->node())) visit(*node);
+  for (int i = 0; i < op->inputs(); ++i) for_each_upstream(op->input(i), seen, visit);
+}
+
+ChannelSet rgb() {
+  ChannelSet c;
+  c.insert(Chan_Red);
+  c.insert(Chan_Green);
+  c.insert(Chan_Blue);
+  return c;
+}
+
+}  // namespace
+
+Viewer::Viewer() : images_(std::make_unique<ViewerImages>()) {}
+
+Viewer::~Viewer() = default;
+
+void Viewer::set_node(Node* node) {
+  node_ = node;
+  selection_.clear();
+  pressed_.reset();
+  handover_.reset();
+  box_start_.reset();
+  images_->clear();
+  if (node_) set_frame(frame_);
+  redraw_ = true;
+}
+
+void Viewer::set_frame(double frame) {
+  frame_ = frame;
+  redraw_ = true;
+  if (!node_) return;
+  std::set<Op*> seen;
+  for_each_upstream(node_->op(), seen, [frame](Node& n) {
+    n.set_ui_frame(frame);
+    n.store_knobs(n.ui_context());
+  });
+}
+
+void Viewer::set_size(int width, int height) {
+  width_ = std::max(1, width);
+  height_ = std::max(1, height);
+  redraw_ = true;
+}
+
+void Viewer::set_view(float zoom, Vector2 pan) {
+  if (std::isfinite(zoom) && zoom > 0.0f) zoom_ = zoom;
+  if (std::isfinite(pan.x) && std::isfinite(pan.y)) pan_ = pan;
+  redraw_ = true;
+}
+
+void Viewer::fit() {
+  Iop* iop = viewed_iop();
+  if (!iop) return;
+  iop->validate(true);
+  const Format& f = iop->format();
+  if (f.width() <= 0 || f.height() <= 0) {
+    set_view(1.0f, Vector2(0.0f, 0.0f));
+    return;
+  }
+  const float zoom = std::min(static_cast<float>(width_) / static_cast<float>(f.width()),
+                              static_cast<float>(height_) / static_cast<float>(f.height()));
+  set_view(zoom,
+           Vector2(0.5f * (static_cast<float>(width_) - zoom * static_cast<float>(f.width())),
+                   0.5f * (static_cast<float>(height_) - zoom * static_cast<float>(f.height()))));
+}
+
+void Viewer::zoom_about(float factor, float viewer_x, float viewer_y) {
+  if (!(std::isfinite(factor) && factor > 0.0f)) return;
+  const Vector2 still = to_image(Vector2(viewer_x, viewer_y));
+  set_view(zoom_ * factor, pan_);
+  pan_ = Vector2(viewer_x - still.x * zoom_, viewer_y - still.y * zoom_);
+}
+
+void Viewer::pan_by(float dx, float dy) {
+  set_view(zoom_, Vector2(pan_.x + dx, pan_.y + dy));
+}
+
+Vector2 Viewer::to_image(Vector2 viewer) const {
+  return Vector2((viewer.x - pan_.x) / zoom_, (viewer.y - pan_.y) / zoom_);
+}
+
+Vector2 Viewer::to_viewer(Vector2 image) const {
+  return Vector2(image.x * zoom_ + pan_.x, image.y * zoom_ + pan_.y);
+}
+
+Matrix4 Viewer::base_matrix() const {
+  Matrix4 m;
+  m.translation(pan_.x, pan_.y);
+  m.scale(zoom_, zoom_);
+  return m;
+}
+
+Iop* Viewer::viewed_iop() const {
+  return node_ ? dynamic_cast<Iop*>(node_->op()) : nullptr;
+}
+
+void Viewer::set_image(ImagePlane plane) {
+  images_->set_output(std::move(plane));
+  redraw_ = true;
+}
+
+void Viewer::set_input_image(ImagePlane plane, const Box& uv_area) {
+  images_->set_input(std::move(plane), uv_area);
+  redraw_ = true;
+}
+
+void Viewer::clear_images() {
+  images_->clear();
+  redraw_ = true;
+}
+
+void Viewer::render_images(const RenderOptions& options) {
+  Iop* iop = viewed_iop();
+  if (!iop) return;
+  const OutputContext context = node_->ui_context();
+  set_image(render(*iop, context, rgb(), options));
+  clear_geometry();
+  iop->build_handles(this);
+  for (GeoOp* geometry : this->geometry()) {
+    const GeometryList& list = geometry->geometry();
+    for (int o = 0; o < list.objects(); ++o) {
+      Iop* material = list.object(o).material;
+      Iop* input = material ? material->input(0) : nullptr;
+      if (!input) continue;
+      input->validate(true);
+      const Box area = input->full_size_format();
+      set_input_image(render(*input, context, area, rgb(), options), area);
+      return;
+    }
+  }
+}
+
+void Viewer::run_pass(int code, bool drawing) {
+  event_ = code;
+  modelmatrix = base_matrix();
+  const Vector2 p = to_image(pointer_);
+  x_ = p.x, y_ = p.y;
+  registry_.clear();
+  painter_.begin_pass(drawing, modelmatrix);
+  if (!node_) return;
+  Painter::Scope scope(&painter_);
+  for (Knob* knob : node_->knobs())
+    if (knob->handles_visible(this)) {
+      knob->draw_viewer_handles(this);
+      painter_.record_into(nullptr);  // a shape left open ends with its knob
+    }
+}
+
+bool Viewer::call(const Handle& handle, int code) {
+  if (!handle.callback) return false;
+  event_ = code;
+  modelmatrix = base_matrix();
+  const Vector2 p = handle.matrix.inverse().transform(pointer_);
+  x_ = p.x, y_ = p.y;
+  // A handle registered by the callback (a HANDOVER) lies in its handle's
+  // coordinates.
+  painter_.begin_pass(false, handle.matrix);
+  Painter::Scope scope(&painter_);
+  const bool took = handle.callback(this, handle.knob, handle.index);
+  redraw_ = redraw_ || took;
+  return took;
+}
+
+void Viewer::add_handle(Knob* knob, int kind, HandleCallback callback, int index,
+                        const Vector3& position, Cursor) {
+  const Vector2 at = painter_.matrix().transform(Vector2(position.x, position.y));
+  if (kind == Knob::HANDOVER) {
+    if (!in_press_) return;  // only a press can be handed over
+    Handle h;
+    h.knob = knob, h.kind = kind, h.callback = callback, h.index = index;
+    h.matrix = painter_.matrix();
+    h.position = at;
+    handover_ = h;
+    return;
+  }
+  Handle& h = registry_.add(knob, kind, callback, index, painter_.matrix());
+  h.position = at;
+  if (kind == Knob::POSITION)
+    painter_.marker(at, GlPainter::Marker::Position);
+  else if (kind == Knob::SELECTABLE)
+    painter_.marker(
+        at, is_selected(h.key()) ? GlPainter::Marker::Selected : GlPainter::Marker::Selectable);
+}
+
+void Viewer::begin_shape(Knob* knob, int kind, HandleCallback callback, int index, const Vector3&,
+                         Cursor) {
+  Handle& h = registry_.add(knob, kind, callback, index, painter_.matrix());
+  // An ANYWHERE handle has no end and no shape: what follows is not its.
+  painter_.record_into(kind == Knob::ANYWHERE ? nullptr : &h);
+}
+
+void Viewer::end_shape() {
+  painter_.record_into(nullptr);
+}
+
+bool Viewer::handle_selected(const Knob* knob, HandleCallback callback, int index) const {
+  return is_selected(HandleKey{knob, callback, index});
+}
+
+const HandleRegistry& Viewer::registered_handles() {
+  run_pass(DRAW_LINES, false);
+  return registry_;
+}
+
+bool Viewer::press(float x, float y, int button, int state) {
+  pointer_ = Vector2(x, y);
+  state_ = state;
+  key_ = button_ = button;
+  pressed_.reset();
+  handover_.reset();
+  box_start_.reset();
+  in_press_ = true;
+  redraw_ = true;
+  run_pass(PUSH, false);
+  const Handle* hit = registry_.pick(pointer_, true);
+  bool selection_changed = false;
+  if (!hit) {
+    if (button != 1) return false;
+    if (!(state & SHIFT)) {
+      selection_changed = !selection_.empty();
+      selection_.clear();
+    }
+    box_start_ = pointer_;
+    box_base_.assign(selection_.begin(), selection_.end());
+    return selection_changed;
+  }
+  const Handle taken = *hit;  // the callback may register more handles
+  if (button == 1 && taken.kind == Knob::SELECTABLE) {
+    const HandleKey key = taken.key();
+    if (state & SHIFT) {
+      if (!selection_.erase(key)) selection_.insert(key);
+    } else {
+      selection_ = {key};
+    }
+    selection_changed = true;
+  }
+  const bool took = call(taken, PUSH);
+  if (handover_) {
+    pressed_ = handover_;
+    selection_ = {handover_->key()};
+    selection_changed = true;
+  } else {
+    pressed_ = taken;
+  }
+  return took || selection_changed;
+}
+
+bool Viewer::drag(float x, float y, int state) {
+  pointer_ = Vector2(x, y);
+  state_ = state;
+  key_ = button_;
+  run_pass(DRAG, false);
+  if (pressed_) return call(*pressed_, DRAG);
+  if (!box_start_) return false;
+  const float x0 = std::min(box_start_->x, x), x1 = std::max(box_start_->x, x);
+  const float y0 = std::min(box_start_->y, y), y1 = std::max(box_start_->y, y);
+  std::set<HandleKey> selection(box_base_.begin(), box_base_.end());
+  for (const Handle& h : registry_.handles())
+    if (h.kind == Knob::SELECTABLE && h.position.x >= x0 && h.position.x <= x1 &&
+        h.position.y >= y0 && h.position.y <= y1)
+      selection.insert(h.key());
+  const bool changed = selection != selection_;
+  selection_ = std::move(selection);
+  redraw_ = true;
+  return changed;
+}
+
+bool Viewer::release(float x, float y, int state) {
+  bool took = false;
+  if (box_start_) {
+    took = drag(x, y, state);
+  } else {
+    pointer_ = Vector2(x, y);
+    state_ = state;
+    key_ = button_;
+    run_pass(RELEASE, false);
+    if (pressed_) took = call(*pressed_, RELEASE);
+  }
+  pressed_.reset();
+  handover_.reset();
+  box_start_.reset();
+  in_press_ = false;
+  redraw_ = true;
+  return took;
+}
+
+bool Viewer::key(int code, int state) {
+  state_ = state;
+  key_ = code;
+  run_pass(KEY, false);
+  std::vector<Handle> targets;
+  const Handle* under = registry_.pick(pointer_, false);
+  if (under && under->kind == Knob::POSITION) {
+    targets.push_back(*under);
+  } else {
+    for (const Handle& h : registry_.handles())
+      if (h.kind == Knob::SELECTABLE && is_selected(h.key())) targets.push_back(h);
+    if (targets.empty() && under) targets.push_back(*under);
+  }
+  bool took = false;
+  for (const Handle& h : targets) took = call(h, KEY) || took;
+  return took;
+}
+
+bool Viewer::text(float x, float y, const std::string& text) {
+  pointer_ = Vector2(x, y);
+  run_pass(TEXT, false);
+  const Handle* hit = registry_.pick(pointer_, false);
+  if (!hit) return false;
+  const Handle target = *hit;
+  text_ = text.c_str();
+  const bool took = call(target, TEXT);
+  text_ = nullptr;
+  return took;
+}
+
+void Viewer::hover(float x, float y) {
+  pointer_ = Vector2(x, y);
+}
+
+void Viewer::menu(Menu* menu) {
+  const int chosen = menu && chooser_ ? chooser_(*menu, pointer_.x, pointer_.y) : 0;
+  const bool known = menu && chosen != 0 &&
+                     std::any_of(menu->items().begin(), menu->items().end(),
+                                 [chosen](const Menu::Item& item) { return item.id == chosen; });
+  event_ = known ? chosen : NO_EVENT;
+}
+
+bool Viewer::nudgeTransform(double& x, double& y, double factor, double* dx, double* dy) {
+  if (event_ != KEY) return false;
+  double sx = 0.0, sy = 0.0;
+  switch (key_) {
+    case LeftArrowKey:
+      sx = -1.0;
+      break;
+    case RightArrowKey:
+      sx = 1.0;
+      break;
+    case UpArrowKey:
+      sy = 1.0;
+      break;
+    case DownArrowKey:
+      sy = -1.0;
+      break;
+    default:
+      return false;
+  }
+  const double step = (state_ & SHIFT ? 10.0 : 1.0) * factor;
+  x += sx * step;
+  y += sy * step;
+  if (dx) *dx += sx * step;
+  if (dy) *dy += sy * step;
+  return true;
+}
+
+void Viewer::draw() {
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+  glViewport(0, 0, width_, height_);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_BLEND);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_SCISSOR_TEST);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_LINE_SMOOTH);
+  glLineWidth(1.0f);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  glOrtho(0.0, width_, 0.0, height_, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
+  glLoadMatrixf(base_matrix().array());
+  glClearColor(static_cast<float>((background_ >> 24) & 0xff) / 255.0f,
+               static_cast<float>((background_ >> 16) & 0xff) / 255.0f,
+               static_cast<float>((background_ >> 8) & 0xff) / 255.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  images_->draw_output();
+  clear_geometry();
+  if (Iop* iop = viewed_iop()) {
+    iop->build_handles(this);
+    images_->draw_preview(geometry());
+  }
+  for (int pass : {DRAW_SHADOW, DRAW_OPAQUE, DRAW_LINES}) {
+    run_pass(pass, true);
+    if (pass == DRAW_SHADOW)
+      painter_.flush(1.0f, -1.0f);
+    else
+      painter_.flush(0.0f, 0.0f);
+  }
+
+  glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
+  glPopClientAttrib();
+  glPopAttrib();
+  redraw_ = false;
+}
+
+}  // namespace Zy::Host
