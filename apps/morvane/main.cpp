@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "farm_command.h"
 #include "frame_range.h"
 #include "render_command.h"
 #include "script_command.h"
@@ -72,18 +73,53 @@ int main(int argc, char** argv) {
   script_app->add_option("--set,-s", settings, "Sets a knob before printing; repeatable.")
       ->allow_extra_args(false);
 
+  morvane::FarmRequest farm;
+  std::string farm_frames;
+  CLI::App* farm_app = app.add_subcommand(
+      "farm",
+      "Renders SCRIPT on a Slurm cluster: one job array whose tasks render chunks of the "
+      "frames, failed chunks submitted again; exits with 0 only when every frame was written. "
+      "The cluster's machines must share the script's and the outputs' folders.");
+  farm_app->add_option("SCRIPT", farm.script, "The script to render.")->required();
+  farm_app->add_option("--frames,-f", farm_frames, "The frames to render, as for render.");
+  farm_app->add_option("--chunk", farm.chunk, "Frames per task (default 10).")
+      ->check(CLI::PositiveNumber);
+  farm_app->add_option("--partition,-p", farm.partition,
+                       "The Slurm partition (default: the cluster's default one).");
+  farm_app
+      ->add_option("--max-running", farm.max_running,
+                   "Tasks running at a time (default 0: as many as the cluster runs).")
+      ->check(CLI::NonNegativeNumber);
+  farm_app
+      ->add_option("--retries", farm.retries,
+                   "Times the failed chunks are submitted again (default 2).")
+      ->check(CLI::NonNegativeNumber);
+  farm_app
+      ->add_option("--threads,-j", farm.threads,
+                   "Threads per task, and cores asked of Slurm per task (default 0: one core "
+                   "asked, every core of the task's machine used).")
+      ->check(CLI::NonNegativeNumber);
+  farm_app->add_option("--set,-s", farm.settings, "Sets a knob as for render; repeatable.")
+      ->allow_extra_args(false);
+  farm_app->add_flag("--dry-run", farm.dry_run,
+                     "Checks the script and prints the submission without submitting it.");
+
   CLI11_PARSE(app, argc, argv);
 
-  if (render_app->parsed()) {
-    if (!frames.empty()) {
-      try {
-        render.frames = morvane::parse_frame_range(frames);
-      } catch (const std::invalid_argument& e) {
-        std::cerr << "morvane: " << e.what() << '\n';
-        return 2;
-      }
+  // A bad range is reported like a bad option.
+  const auto read_frames = [](const std::string& text, std::optional<morvane::FrameRange>& into) {
+    if (text.empty()) return true;
+    try {
+      into = morvane::parse_frame_range(text);
+      return true;
+    } catch (const std::invalid_argument& e) {
+      std::cerr << "morvane: " << e.what() << '\n';
+      return false;
     }
-    return morvane::run_render(render);
-  }
+  };
+  if (farm_app->parsed())
+    return read_frames(farm_frames, farm.frames) ? morvane::run_farm(farm) : 2;
+  if (render_app->parsed())
+    return read_frames(frames, render.frames) ? morvane::run_render(render) : 2;
   return morvane::run_script(script, settings);
 }
