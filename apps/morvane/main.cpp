@@ -98,7 +98,7 @@ int main(int argc, char** argv) {
       ->add_option("--threads,-j", farm.threads,
                    "Threads per task, and cores asked of Slurm per task (default 0: one core "
                    "asked, every core of the task's machine used).")
-      ->check(CLI::NonNegativeNumber);
+      ->check(CLI::Range(0, morvane::kMaxThreads));
   farm_app->add_option("--set,-s", farm.settings, "Sets a knob as for render; repeatable.")
       ->allow_extra_args(false);
   farm_app->add_flag("--dry-run", farm.dry_run,

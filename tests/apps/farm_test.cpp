@@ -172,24 +172,28 @@ TEST_F(FarmTest, ChunkWhoseTaskWasCancelledIsSubmittedAgain) {
 }
 
 TEST_F(FarmTest, ChunkThatKeepsFailingMakesItFailNamingTheMissingFrames) {
-  // Frame 6's folder cannot be made: a file stands where it would be.
-  std::filesystem::create_directories(path("out"));
-  write_file("out/0006", "in the way");
-  const RunResult run = morvane("farm '" + kExample +
-                                "' --chunk 4 --max-running 4 --retries 1 "
-                                "--set 'Frames.file=" +
-                                path("out/####/morph.png") + "'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, HasSubstr("frames 6-8 of " + kExample + " were not written after 1 retry"));
-  EXPECT_THAT(run.err,
-              HasSubstr("Chunk 2 of 6 (frames 5-8) failed: its render exited with status 1"));
-  // The failed task's last log lines say why.
-  EXPECT_THAT(run.err, HasSubstr("| morvane: "));
-  EXPECT_THAT(run.err, HasSubstr("0006"));
-  EXPECT_THAT(run.err, HasSubstr("Submitting the 1 failed chunk again (retry 1 of 1)"));
+  // Frame 6's image ends halfway: its header passes the checks before the
+  // first pixel, its pixels fail every render of it.
   char name[32];
-  for (int n = 1; n <= 24; ++n) {
-    std::snprintf(name, sizeof name, "out/%04d/morph.png", n);
+  for (int n = 1; n <= 12; ++n) {
+    std::snprintf(name, sizeof name, "in.%04d.exr", n);
+    write_coded_image(name, 16, 8, static_cast<float>(n));
+  }
+  std::filesystem::resize_file(path("in.0006.exr"),
+                               std::filesystem::file_size(path("in.0006.exr")) / 2);
+  write_file("seq.zy",
+             "Root { first_frame 1 last_frame 12 }\nRead { name A file in.####.exr }\n"
+             "Write { name Out inputs {A} file out/f.####.exr }\n");
+  const RunResult run = morvane("farm seq.zy --chunk 4 --max-running 4 --retries 1");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("morvane: frames 6-8 of seq.zy were not written after 1 retry"));
+  EXPECT_THAT(run.err,
+              HasSubstr("Chunk 2 of 3 (frames 5-8) failed: its render exited with status 1"));
+  EXPECT_THAT(run.err, HasSubstr("Submitting the 1 failed chunk again (retry 1 of 1)"));
+  // The failed task's last log lines say why.
+  EXPECT_THAT(run.err, ::testing::ContainsRegex("\\| morvane: .*in\\.0006\\.exr"));
+  for (int n = 1; n <= 12; ++n) {
+    std::snprintf(name, sizeof name, "out/f.%04d.exr", n);
     EXPECT_EQ(read_file(name).empty(), n >= 6 && n <= 8) << name;
   }
 }
