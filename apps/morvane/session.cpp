@@ -45,7 +45,7 @@ std::unique_ptr<Graph> Session::load(const std::string& script,
                                      const std::vector<std::string>& settings) const {
   std::unique_ptr<Graph> graph;
   try {
-    graph = std::make_unique<Graph>(Zy::Host::read_script_file(script));
+    graph = std::make_unique<Graph>(Zy::Host::read_script_file(script), console_);
   } catch (const Zy::Host::UnknownClassError& e) {
     std::string message = std::string(e.what()) + " Plug-in folders searched: " +
                           (folders_.empty() ? "none" : joined(folders_)) +

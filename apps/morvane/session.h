@@ -9,6 +9,7 @@
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/PluginLoader.h"
+#include "console_sink.h"
 
 namespace morvane {
 
@@ -20,13 +21,16 @@ class Session {
   // Reads the script, makes relative file names of its Read and Write nodes
   // start from the script's folder, and applies each "NODE.KNOB=VALUE" of
   // `settings` in order. Throws Zy::Host::ScriptError with a message a person can act on
-  // (an unknown class also names the plug-in folders searched).
+  // (an unknown class also names the plug-in folders searched). The graph's
+  // nodes report their messages on the standard error stream with the
+  // program's prefix, for as long as the session lives.
   std::unique_ptr<Zy::Host::Graph> load(const std::string& script,
                                         const std::vector<std::string>& settings) const;
 
  private:
   std::vector<std::string> folders_;
   std::vector<std::string> load_errors_;
+  mutable ConsoleSink console_;
 };
 
 }  // namespace morvane

@@ -1,8 +1,11 @@
 // Operator base: inputs, parent and validation.
 #include "Zy/Image/Op.h"
 
+#include <iostream>
 #include <stdexcept>
 #include <string>
+
+#include "Zy/Image/Node.h"
 
 namespace Zy::Image {
 
@@ -33,6 +36,20 @@ void Op::validate(bool for_real) {
 }
 
 void Op::_validate(bool) {}
+
+void Op::warning(std::string_view message) const {
+  // A child operator (a geometry operator working for its owner) speaks for
+  // its owner's node.
+  const Op* owner = this;
+  while (!owner->node_ && owner->parent_) owner = owner->parent_;
+  if (!owner->node_) {
+    std::cerr << message << '\n';
+    return;
+  }
+  std::string text = "Node " + owner->node_->name() + ": ";
+  text += message;
+  owner->node_->report(Severity::Warning, text);
+}
 
 const char* Op::input_label(int, char*) const {
   return nullptr;

@@ -76,7 +76,8 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
        source + morvane_node + " showwhat sideways\n}\n" + kWrite,
        "",
        {"morvane: bad.zy:3: node M (class Morvane) cannot take the value 'sideways' for knob "
-        "showwhat.\n"}},
+        "showwhat: \"sideways\" is neither one of the items src, srcwarp, dst, dstwarp, blend nor "
+        "an index from 0 to 4.\n"}},
       {"unknown input",
        source + "Morvane { name M inputs {A C} }\n" + kWrite,
        "",
@@ -123,7 +124,7 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
        source + "Morvane { name M inputs {A A} }\n" + kWrite,
        "--set 'M.blend=0.5 0.7'",
        {"morvane: --set M.blend=0.5 0.7: node M (class Morvane) cannot take the value '0.5 0.7' "
-        "for knob blend.\n"}},
+        "for knob blend: expected one value or a key list, found 2 words.\n"}},
   };
   write_coded_image("a.exr", 16, 12);
   write_coded_image("seq.0001.exr", 16, 12);
@@ -142,6 +143,32 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
       if (found != std::string::npos) at = found + message.size();
     }
     EXPECT_THAT(files(), ElementsAre("a.exr", "bad.png", "bad.zy", "seq.0001.exr", "seq.0002.exr"));
+  }
+}
+
+// A value a host knob rejects is one line in all: the place, the node, the
+// knob and the knob's reason, not the knob's line and then the script's.
+TEST_F(ErrorTest, ARejectedKnobValueIsOneLine) {
+  write_coded_image("a.exr", 16, 12);
+  write_file("good.zy",
+             "Read { name A file a.exr }\nMorvane { name M inputs {A A} }\n" + std::string(kWrite));
+  const struct {
+    const char* args;
+    const char* err;
+  } cases[] = {
+      {"render good.zy --set M.showwhat=3.5",
+       "morvane: --set M.showwhat=3.5: node M (class Morvane) cannot take the value '3.5' for knob "
+       "showwhat: \"3.5\" is neither one of the items src, srcwarp, dst, dstwarp, blend nor an "
+       "index from 0 to 4.\n"},
+      {"script good.zy --set M.blend=x",
+       "morvane: --set M.blend=x: node M (class Morvane) cannot take the value 'x' for knob blend: "
+       "\"x\" is not a finite number.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult run = morvane(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
   }
 }
 

@@ -81,7 +81,8 @@ TEST(GraphKnobs, NumbersNestedDeepInBracesReadAsTheNumber) {
     ADD_FAILURE() << "unbalanced braces were read";
   } catch (const ScriptError& e) {
     EXPECT_THAT(e.what(), HasSubstr("test.zy:3: node C (class Constant) cannot take the value"));
-    EXPECT_THAT(e.what(), HasSubstr("for knob red."));
+    EXPECT_THAT(e.what(), HasSubstr("for knob red: expected one value or a key list, found 2 "
+                                    "words."));
   }
 }
 

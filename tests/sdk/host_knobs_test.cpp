@@ -345,6 +345,41 @@ TEST_F(HostKnobs, UndoStepsUnderOneKeyMerge) {
   EXPECT_EQ(text("gain"), "0.25");
 }
 
+// What a node's sink receives, in order.
+struct RecordingSink : MessageSink {
+  void report(Severity severity, const std::string& message) override {
+    lines.push_back((severity == Severity::Warning ? "warning: " : "error: ") + message);
+  }
+  std::vector<std::string> lines;
+};
+
+// Knob rejections and operator warnings reach the node's one sink, nothing
+// reaches the standard error stream, and a repeated warning is shown once.
+TEST_F(HostKnobs, MessagesGoToTheNodesSinkAndEachWarningOnce) {
+  RecordingSink sink;
+  node.set_message_sink(sink);
+  ::testing::internal::CaptureStderr();
+  EXPECT_FALSE(node.knob("on")->read_script("yes"));
+  op().warning("the knob gain is too loud");
+  op().warning("the knob gain is too loud");
+  op().warning("the knob count is too high");
+  EXPECT_FALSE(node.set_knob("on", "maybe"));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  EXPECT_THAT(sink.lines,
+              ElementsAre("error: Knob \"on\" of node \"KnobTest1\" cannot read \"yes\": \"yes\" "
+                          "is not true, false, 1 or 0.",
+                          "warning: Node KnobTest1: the knob gain is too loud",
+                          "warning: Node KnobTest1: the knob count is too high",
+                          "error: Knob \"on\" of node \"KnobTest1\" cannot read \"maybe\": "
+                          "\"maybe\" is not true, false, 1 or 0."));
+
+  // A child operator made without a node speaks for its parent's.
+  KnobTestOp child(nullptr);
+  child.parent(&op());
+  child.warning("a child's warning");
+  EXPECT_EQ(sink.lines.back(), "warning: Node KnobTest1: a child's warning");
+}
+
 // A knob made outside any node: no undo, no announcement, no crash.
 struct LooseClosure : Knob_Closure {
   LooseClosure() : Knob_Closure(nullptr, true) {}

@@ -17,6 +17,21 @@ namespace {
 
 constexpr const char* kRoot = "Root";
 
+// Points a node's messages at another sink while it lives.
+class MessageSinkLent {
+ public:
+  MessageSinkLent(Node& node, MessageSink& sink) : node_(node), previous_(node.message_sink()) {
+    node.set_message_sink(sink);
+  }
+  ~MessageSinkLent() { node_.set_message_sink(previous_); }
+  MessageSinkLent(const MessageSinkLent&) = delete;
+  MessageSinkLent& operator=(const MessageSinkLent&) = delete;
+
+ private:
+  Node& node_;
+  MessageSink& previous_;
+};
+
 [[noreturn]] void fail(const ScriptPlace& place, const std::string& what) {
   throw ScriptError(place.describe() + ": " + what + ".");
 }
@@ -70,7 +85,7 @@ int parse_frame(const ScriptKnob& knob) {
 
 }  // namespace
 
-Graph::Graph(const Script& script) {
+Graph::Graph(const Script& script, MessageSink& sink) : sink_(sink) {
   std::vector<std::pair<Node*, const ScriptKnob*>> inputs;
   for (const ScriptNode& script_node : script.nodes) {
     if (script_node.class_name == kRoot) {
@@ -134,6 +149,7 @@ void Graph::add_node(const ScriptNode& script_node) {
                             class_name);
   nodes_.push_back(std::make_unique<Node>(class_name, name));
   by_name_.emplace(name, nodes_.back().get());
+  nodes_.back()->set_message_sink(sink_);
   for (const ScriptKnob& knob : script_node.knobs)
     if (knob.name != "name" && knob.name != "inputs") set_knob(*nodes_.back(), knob);
 }
@@ -141,9 +157,18 @@ void Graph::add_node(const ScriptNode& script_node) {
 void Graph::set_knob(Node& node, const ScriptKnob& knob) {
   Knob* target = node.knob(knob.name);
   if (!target) fail(knob.place, describe_node(node) + " has no knob named '" + knob.name + "'");
-  if (!target->read_script(knob.value.c_str()))
-    fail(knob.place, describe_node(node) + " cannot take the value " + shown(knob.value) +
-                         " for knob " + knob.name);
+  // A host knob says why it refused the value; that reason joins this one
+  // message with the place instead of being a line of its own.
+  {
+    WarningsOnlySink quiet(node.message_sink());
+    const MessageSinkLent lent(node, quiet);
+    if (target->read_script(knob.value.c_str())) return;
+  }
+  const auto* host_knob = dynamic_cast<const HostKnob*>(target);
+  const std::string why =
+      host_knob && !host_knob->reason().empty() ? ": " + host_knob->reason() : "";
+  fail(knob.place, describe_node(node) + " cannot take the value " + shown(knob.value) +
+                       " for knob " + knob.name + why);
 }
 
 void Graph::connect(Node& node, const ScriptKnob& knob) {

@@ -310,7 +310,11 @@ bool HostKnob::reject(std::string_view text, const std::string& why) {
   error_ = "Knob \"" + name() + "\"";
   if (node()) error_ += " of node \"" + node()->name() + "\"";
   error_ += " cannot read " + quoted(text) + ": " + why + ".";
-  std::cerr << error_ << '\n';
+  reason_ = why;
+  if (node())
+    node()->report(Severity::Error, error_);
+  else
+    std::cerr << error_ << '\n';
   return false;
 }
 

@@ -102,4 +102,12 @@ void Node::add_to_undo_step(Knob& knob) {
   undo_.add_to_step(knob);
 }
 
+void Node::report(Severity severity, std::string_view message) {
+  if (severity == Severity::Warning) {
+    std::lock_guard<std::mutex> hold(warnings_lock_);
+    if (!warnings_shown_.emplace(message).second) return;
+  }
+  sink_->report(severity, std::string(message));
+}
+
 }  // namespace Zy::Host

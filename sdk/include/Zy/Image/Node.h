@@ -6,12 +6,17 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 namespace Zy::Image {
 
 class Knob;
 class Op;
 class OutputContext;
+
+// How serious a message to the user is: a warning leaves the result usable,
+// an error means the node cannot do what it was asked.
+enum class Severity { Warning, Error };
 
 class Node {
  public:
@@ -33,6 +38,11 @@ class Node {
   // the host stores the knobs for the user interface's context, invalidates
   // the operator and returns its knob_changed answer.
   virtual int knob_changed(Knob* knob) = 0;
+
+  // Shows `message` (one full sentence, naming what it is about) to the user
+  // through the host's one message channel. The host shows each warning of a
+  // node once, however often it is reported.
+  virtual void report(Severity severity, std::string_view message) = 0;
 
  protected:
   Node() = default;

@@ -64,6 +64,13 @@ class Op {
   virtual int knob_changed(Knob*) { return 0; }
   virtual void build_handles(ViewerContext*) {}
 
+  // Warns the user about this operator's node: the host shows "Node NAME: "
+  // and `message` (a sentence naming the knob or value concerned) once on
+  // its message channel. A child operator without a node of its own speaks
+  // for its parent's; with no node at all the message goes to the standard
+  // error stream.
+  void warning(std::string_view message) const;
+
  protected:
   virtual void _validate(bool for_real);
 

@@ -37,8 +37,9 @@ class Graph {
   // sets their knobs and connects their inputs. Throws ScriptError naming
   // the file and line: UnknownClassError for an unknown class, and errors for
   // an unknown knob, a value its knob rejects, a bad or repeated node name,
-  // an unknown input, too many inputs and inputs that form a loop.
-  explicit Graph(const Script& script);
+  // an unknown input, too many inputs and inputs that form a loop. The
+  // nodes report their messages to `sink`, which must outlive the graph.
+  explicit Graph(const Script& script, MessageSink& sink = standard_error_sink());
 
   const std::vector<std::unique_ptr<Node>>& nodes() const { return nodes_; }
   // The node of that name, or null.
@@ -61,6 +62,7 @@ class Graph {
   void connect(Node& node, const ScriptKnob& inputs);
   void check_loops() const;
 
+  MessageSink& sink_;
   std::vector<std::unique_ptr<Node>> nodes_;
   std::unordered_map<std::string, Node*> by_name_;
   // Per class, the number of its last automatic name.

@@ -39,16 +39,21 @@ class HostKnob : public Knob {
   virtual bool at_default() const = 0;
   // The message of the last rejected read_script, or empty.
   const std::string& error() const { return error_; }
+  // Why the last rejected read_script refused its text ("it holds no
+  // value"), or empty.
+  const std::string& reason() const { return reason_; }
 
  protected:
   HostKnob(Knob_Closure* f, int kind, const char* name, const char* label)
       : Knob(f, name, label), kind_(kind) {}
-  // Records and prints the message for `text` and `why`; returns false.
+  // Records the message for `text` and `why` and reports it through the
+  // node (standard error without one); returns false.
   bool reject(std::string_view text, const std::string& why);
 
  private:
   int kind_;
   std::string error_;
+  std::string reason_;
 };
 
 // Named_Knob, Text_Knob and Button_Knob: no value; `text` is the extra text.

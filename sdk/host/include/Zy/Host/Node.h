@@ -20,11 +20,14 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
+#include "Zy/Host/MessageSink.h"
 #include "Zy/Host/UndoStack.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Knob.h"
@@ -86,6 +89,14 @@ class Node final : public Image::Node {
   void open_undo_step(const char* label, Knob& knob, const void* undo_key) override;
   void add_to_undo_step(Knob& knob) override;
 
+  // Messages of the node, its knobs and its operator go to `sink` (the
+  // standard error stream until a sink is set); it must outlive the node or
+  // be replaced first.
+  void set_message_sink(MessageSink& sink) { sink_ = &sink; }
+  MessageSink& message_sink() const { return *sink_; }
+  // Hands `message` to the sink; a warning the node already showed is dropped.
+  void report(Severity severity, std::string_view message) override;
+
   UndoStack& undo_stack() { return undo_; }
 
  private:
@@ -104,6 +115,9 @@ class Node final : public Image::Node {
   std::unique_ptr<Op> op_;
   OutputContext ui_context_;
   UndoStack undo_;
+  MessageSink* sink_ = &standard_error_sink();
+  std::mutex warnings_lock_;  // operators may warn from the row threads
+  std::set<std::string> warnings_shown_;
   Hash stored_hash_;
   // Destroyed before the operator, whose members they are bound to.
   std::vector<std::unique_ptr<Knob>> owned_;
