@@ -1,6 +1,6 @@
 // The thin-plate solve shared by splines that have the same control point
-// positions: one kernel matrix, one eigendecomposition, one set of
-// logarithms for all of them.
+// positions: one kernel matrix, one factorisation, one set of logarithms
+// for all of them.
 #pragma once
 
 #include <cstddef>
@@ -16,7 +16,8 @@ using Spline = ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>;
 // number of points at the same positions. Either all splines receive new
 // coefficients (true) or none is changed (false): without points, when the
 // kernel has an eigenvalue that is exactly zero (the rank test), or when a
-// position is not finite.
+// position is not finite. Safe to call on several threads at once for
+// different splines.
 bool fit_shared_positions(Spline* const* splines, size_t count);
 
 }  // namespace Zy::Math
