@@ -2,13 +2,14 @@
 // shared solve against the plain two-vnl_svd fit) and mapping one position
 // through both splines. Correspondences lie along smooth closed curves over
 // a 1920 x 1080 frame, 84 per curve as a 12-point curve gives at curve_res 7,
-// with displacements of up to about 20 pixels. The fit links the
-// single-threaded OpenBLAS build, so every figure is for one core.
+// with displacements of up to about 20 pixels. The BLAS library runs on the
+// calling thread, as in the morvane program, so every figure is for one core.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <vector>
 
+#include "apps/morvane/serial_blas.h"
 #include "tests/warp/reference_spline.h"
 #include "warp/spline_pair.h"
 
@@ -51,6 +52,7 @@ BENCHMARK(BM_RebuildBothSplines)
     ->Arg(400)
     ->Arg(800)
     ->Arg(1600)
+    ->Arg(3200)
     ->Unit(benchmark::kMillisecond);
 
 void BM_RebuildBothSplinesReference(benchmark::State& state) {
@@ -84,4 +86,11 @@ BENCHMARK(BM_MapOnePosition)->Arg(200)->Unit(benchmark::kNanosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  morvane::use_serial_blas();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

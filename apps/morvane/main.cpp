@@ -10,6 +10,7 @@
 #include "frame_range.h"
 #include "render_command.h"
 #include "script_command.h"
+#include "serial_blas.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ const char* const kFooter =
 }  // namespace
 
 int main(int argc, char** argv) {
+  morvane::use_serial_blas();
   // A file size limit then fails the write that passes it (and the write is
   // cleaned up) instead of ending the process with a partial file left.
   std::signal(SIGXFSZ, SIG_IGN);

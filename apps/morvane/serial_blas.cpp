@@ -1,0 +1,25 @@
+// SPDX-License-Identifier: Apache-2.0
+// The BLAS library's thread count, set once when the program starts.
+//
+// The warp's fit is the only BLAS user, and it runs during validation, right
+// before the row engine starts a worker on every core. With OpenBLAS's own
+// threads a fit would wake a thread per core that keeps spinning in
+// sched_yield next to the row workers for a while after each call; and a
+// fit that lowered the count for itself would change a process-wide setting
+// that fits on other threads race on. So the count is set to one, once.
+//
+// OpenBLAS is loaded (through the image libraries) and starts its threads
+// before main; they go to sleep a fraction of a second later and, with the
+// count at one, are never woken. Only OPENBLAS_NUM_THREADS=1 in the
+// environment keeps them from being started at all.
+#include "serial_blas.h"
+
+#include <cblas.h>
+
+namespace morvane {
+
+void use_serial_blas() {
+  openblas_set_num_threads(1);
+}
+
+}  // namespace morvane
