@@ -8,6 +8,7 @@
 
 #include "farm_command.h"
 #include "frame_range.h"
+#include "library_lines.h"
 #include "render_command.h"
 #include "script_command.h"
 #include "serial_blas.h"
@@ -26,6 +27,7 @@ int main(int argc, char** argv) {
   // A file size limit then fails the write that passes it (and the write is
   // cleaned up) instead of ending the process with a partial file left.
   std::signal(SIGXFSZ, SIG_IGN);
+  morvane::drop_library_lines();
   CLI::App app{
       "Renders Morvane scripts from the command line and prints them as the host saves them."};
   app.name("morvane");

@@ -2,7 +2,10 @@
 // The checks a render makes before the first pixel.
 #include "render_check.h"
 
+#include <filesystem>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 #include "Zy/Host/ReadOp.h"
 
@@ -19,12 +22,51 @@ std::vector<WriteOp*> write_nodes(const Graph& graph) {
   return writes;
 }
 
+std::string name_of(const Op& op) {
+  return op.node() ? op.node()->name() : op.class_name();
+}
+
+// A file as the same file whichever way it is named: links and relative
+// names resolved as far as the file system knows them.
+std::string file_identity(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
+  return ec ? std::filesystem::absolute(path).lexically_normal().string() : resolved.string();
+}
+
+// No Write may write a file that a Read of the script reads, or that another
+// Write writes, in the frames rendered: a render must not destroy its own
+// inputs or its own outputs. Files are compared frame by frame.
+void check_files_apart(const Graph& graph, const std::vector<WriteOp*>& writes,
+                       const FrameRange& range) {
+  std::vector<ReadOp*> reads;
+  for (const auto& node : graph.nodes())
+    if (auto* read = dynamic_cast<ReadOp*>(node->op())) reads.push_back(read);
+  std::map<std::string, std::string> seen;  // file -> what uses it, for the frame
+  for (long long frame = range.first; frame <= range.last; ++frame) {
+    seen.clear();
+    const auto f = static_cast<double>(frame);
+    for (ReadOp* read : reads)
+      seen.emplace(file_identity(read->file_for_frame(f)), "Read " + name_of(*read));
+    for (WriteOp* write : writes) {
+      const std::string path = write->file_for_frame(f);
+      const auto [at, added] = seen.emplace(file_identity(path), "Write " + name_of(*write));
+      if (!added)
+        throw std::runtime_error("Node " + name_of(*write) + " would write " + path + " at frame " +
+                                 std::to_string(frame) + ", which " + at->second +
+                                 (at->second.rfind("Read", 0) == 0 ? " reads" : " writes too") +
+                                 ": give it a file of its own.");
+    }
+  }
+}
+
 // Everything that needs no pixels: files to read exist, files to write can be made.
 void check_before_rendering(const Graph& graph, const std::vector<WriteOp*>& writes,
                             const FrameRange& range) {
   for (const auto& node : graph.nodes())
     if (auto* read = dynamic_cast<ReadOp*>(node->op())) read->check_frames(range.first, range.last);
   for (WriteOp* write : writes) write->check_frames(range.first, range.last);
+  check_files_apart(graph, writes, range);
 }
 
 }  // namespace

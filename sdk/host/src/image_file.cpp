@@ -23,8 +23,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The library's reason as the end of a sentence, its full stop included.
+// The library's reason as the end of a sentence, its full stop included:
+// its first line, as libraries add lines that repeat it in other words.
 std::string reason(std::string text) {
+  text = text.substr(0, text.find('\n'));
   while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
   if (text.empty()) return "the library gave no reason.";
   const char last = text.back();

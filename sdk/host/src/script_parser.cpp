@@ -187,6 +187,9 @@ Script read_script_file(const std::string& path) {
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec))
     throw ScriptError("Cannot read the script " + path + ": it is a folder.");
+  // A device or a pipe could be read without end.
+  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
+    throw ScriptError("Cannot read the script " + path + ": it is not a regular file.");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw ScriptError("Cannot read the script " + path + ": " + std::strerror(errno) + ".");
   std::ostringstream text;

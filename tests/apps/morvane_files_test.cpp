@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: Apache-2.0
+// `morvane render` and files it cannot trust: inputs that lie or never end,
+// outputs that would destroy inputs, disks that fill up, and proxy renders.
+#include <gmock/gmock.h>
+#include <sys/resource.h>
+
+#include <filesystem>
+#include <random>
+
+#include "program_runner.h"
+
+namespace morvane_test {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using namespace Zy::Host;
+
+using FilesTest = ProgramTest;
+
+struct Refusal {
+  const char* what;
+  std::string script;
+  std::string args;  // after "render s.zy"
+  std::string message;
+};
+
+TEST_F(FilesTest, WhatCannotBeTrustedIsRefusedBeforeTheFirstPixel) {
+  const std::string copy = "Write { name W inputs {A} file out/a.png }\n";
+  const std::vector<Refusal> cases = {
+      {"a header claiming more pixels than any image may have",
+       "Read { name A file claims.png }\n" + copy, "",
+       "morvane: Node A: Cannot read the image claims.png: it claims 42000 x 42000 pixels, more "
+       "than the 1073741824 pixels an image may have.\n"},
+      {"an image that never ends", "Read { name A file /dev/zero }\n" + copy, "",
+       "morvane: Node A: Cannot read the image /dev/zero: it is not a regular file.\n"},
+      {"a folder named like an image", "Read { name A file dir.png }\n" + copy, "",
+       "morvane: Node A: Cannot read the image dir.png: it is a folder, not a file.\n"},
+      {"a Write over the file a Read reads",
+       "Read { name A file a.exr }\nWrite { name W inputs {A} file ./a.exr }\n", "",
+       "morvane: Node W would write ./a.exr at frame 1, which Read A reads: give it a file of its "
+       "own.\n"},
+      {"a Write over a frame of a sequence that a Read reads",
+       "Read { name A file seq.####.exr }\nWrite { name W inputs {A} file seq.####.exr }\n",
+       "--frames 1-2",
+       "morvane: Node W would write seq.0001.exr at frame 1, which Read A reads: give it a file "
+       "of its own.\n"},
+      {"two Writes writing one file",
+       "Read { name A file a.exr }\n" + copy +
+           "Write { name V inputs {A} file out/../out/a.png }\n",
+       "",
+       "morvane: Node V would write out/../out/a.png at frame 1, which Write W writes too: give "
+       "it a file of its own.\n"},
+      {"an output folder that is a file",
+       "Read { name A file a.exr }\nWrite { name W inputs {A} file notes.txt/a.png }\n", "",
+       "morvane: Node W: Cannot write notes.txt/a.png: notes.txt is not a folder.\n"},
+      {"a frame number wider than a file name",
+       "Read { name A file a.exr }\nWrite { name W inputs {A} file out/" + std::string(300, '#') +
+           ".png }\n",
+       "",
+       "morvane: Node W: Cannot write out/" + std::string(299, '0') +
+           "1.png: its name is longer than the 255 bytes a file name may have.\n"},
+  };
+  write_coded_image("a.exr", 8, 6);
+  write_coded_image("seq.0001.exr", 8, 6);
+  write_coded_image("seq.0002.exr", 8, 6);
+  std::filesystem::copy_file(MORVANE_TEST_DATA "/claims_42000_square.png", path("claims.png"));
+  std::filesystem::create_directory(path("dir.png"));
+  write_file("notes.txt", "not a folder\n");
+  const std::vector<std::string> before = files();
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("s.zy", c.script);
+    const RunResult run = morvane("render s.zy " + c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.message);
+    std::vector<std::string> expected = before;
+    expected.insert(std::upper_bound(expected.begin(), expected.end(), "s.zy"), "s.zy");
+    EXPECT_THAT(files(), ElementsAreArray(expected));
+  }
+}
+
+TEST_F(FilesTest, AScriptThatNeverEndsAndBadCountsAreRefused) {
+  RunResult run = morvane("render /dev/zero");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "morvane: Cannot read the script /dev/zero: it is not a regular file.\n");
+  write_file("s.zy", "Constant { name C }\nWrite { name W inputs {C} file out.png }\n");
+  for (const char* args : {"--threads 65537", "--threads 1025", "--threads 4294967297", "--proxy 0",
+                           "--proxy 1.5", "--proxy -0.5"}) {
+    SCOPED_TRACE(args);
+    run = morvane("render s.zy " + std::string(args));
+    EXPECT_NE(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr(std::string(args).substr(0, 7)));
+  }
+  EXPECT_THAT(files(), ElementsAreArray({"s.zy"}));
+  const RunResult help = morvane("render --help");
+  EXPECT_THAT(help.out, HasSubstr("0 to 1024"));
+  run = morvane("render s.zy --threads 1024 --quiet");
+  EXPECT_EQ(run.status, 0) << run.err;
+}
+
+// Every file the processes started while it lives may make is at most
+// `bytes` long: a disk that fills up, without privileges.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit limit = saved_;
+    limit.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  ~FileSizeLimit() { setrlimit(RLIMIT_FSIZE, &saved_); }
+
+ private:
+  rlimit saved_{};
+};
+
+void write_noise(const std::string& path, int size) {
+  ImagePlane plane(Box(0, 0, size, size), Mask_RGBA);
+  std::mt19937 noise(7);
+  for (int y = 0; y < size; ++y)
+    for (int x = 0; x < size; ++x)
+      for (int c = 0; c < 4; ++c) plane.writable_pixel(x, y)[c] = (noise() % 65536) / 65535.0f;
+  write_image(path, plane, size, size, SampleType::Float);
+}
+
+TEST_F(FilesTest, AFullDiskFailsTheFrameNamingTheFileAndLeavesNothingOfIt) {
+  // Frame 1 is small, frame 2 does not fit: the first stays, nothing of the
+  // second is left, the third is never begun.
+  write_noise(path("in.0001.exr"), 4);
+  write_noise(path("in.0002.exr"), 300);
+  write_noise(path("in.0003.exr"), 300);
+  for (const char* file : {"o.####.png", "o.####.jpg"}) {
+    SCOPED_TRACE(file);
+    write_file("s.zy", "Read { name A file in.####.exr }\nWrite { name W inputs {A} file out/" +
+                           std::string(file) + " datatype uint" +
+                           (std::string(file).find("png") != std::string::npos ? "16" : "8") +
+                           " }\n");
+    RunResult run;
+    {
+      const FileSizeLimit limit(64 * 1024);
+      run = morvane("render s.zy --frames 1-3");
+    }
+    const std::string first = frame_file_name("out/" + std::string(file), 1);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "Wrote frame 1 to " + first + " (1 of 3).\nmorvane: Node W: Cannot write " +
+                           frame_file_name("out/" + std::string(file), 2) + ": File too large.\n");
+    EXPECT_THAT(files(), ElementsAre("in.0001.exr", "in.0002.exr", "in.0003.exr", first, "s.zy"));
+    EXPECT_EQ(read_image(first).width, 4);
+    std::filesystem::remove_all(path("out"));
+  }
+}
+
+TEST_F(FilesTest, AProxyRenderShowsFullSizePositionsAtTheScale) {
+  // The warp maps full-size output position d to input position d / 2 + (8, 2);
+  // red and green of the input say where a sample was taken, in thousandths
+  // of a full-size pixel.
+  write_coded_image("a.exr", 160, 120);
+  const std::vector<std::pair<double, double>> dst = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+  std::vector<std::pair<double, double>> src;
+  for (const auto& [x, y] : dst) src.emplace_back(x / 2 + 8, y / 2 + 2);
+  write_file("warp.zy",
+             "Read { name A file a.exr }\nMorvane { name M inputs {A} showwhat srcwarp "
+             "curveres 1\n srcgrid {" +
+                 curve_text(src) + "}\n dstgrid {" + curve_text(dst) +
+                 "}\n}\nWrite { name W inputs {M} file out.exr datatype float }\n");
+  RunResult run = morvane("render warp.zy --proxy 0.5");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ImageFile out = read_image("out.exr");
+  EXPECT_EQ(out.width, 80);
+  EXPECT_EQ(out.height, 60);
+  // Output pixel (10, 4): full size (21, 9), mapped to (18.5, 6.5).
+  EXPECT_NEAR(out.plane.at(10, 4, Chan_Red) * 1000, 18.5f, 1e-2);
+  EXPECT_NEAR(out.plane.at(10, 4, Chan_Green) * 1000, 6.5f, 1e-2);
+
+  struct Size {
+    const char* scale;
+    int width, height;
+  };
+  for (const Size& s : {Size{"0.3", 48, 36}, Size{"0.01", 2, 1}, Size{"0.001", 1, 1}}) {
+    SCOPED_TRACE(s.scale);
+    run = morvane("render warp.zy --proxy " + std::string(s.scale));
+    ASSERT_EQ(run.status, 0) << run.err;
+    out = read_image("out.exr");
+    EXPECT_EQ(out.width, s.width);
+    EXPECT_EQ(out.height, s.height);
+  }
+  // Scale 1 is the full-size render, to the bit.
+  ASSERT_EQ(morvane("render warp.zy").status, 0);
+  const ImageFile full = read_image("out.exr");
+  ASSERT_EQ(morvane("render warp.zy --proxy 1").status, 0);
+  EXPECT_EQ(largest_difference(read_image("out.exr").plane, full.plane, Box(0, 0, 160, 120)), 0.0f);
+}
+
+}  // namespace
+}  // namespace morvane_test
