@@ -22,4 +22,8 @@ const char* runtime_version() {
   return ZY_IMAGE_VERSION_STRING;
 }
 
+int runtime_abi_version() {
+  return ZY_IMAGE_ABI_VERSION;
+}
+
 }  // namespace Zy::Image

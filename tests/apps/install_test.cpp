@@ -3,17 +3,36 @@
 // package, and the installed morvane program loading both plug-ins.
 #include <gmock/gmock.h>
 
+#include <cstdio>
+#include <string>
+
 #include "program_runner.h"
 
 namespace morvane_test {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::Not;
 
 using InstallTest = ProgramTest;
 
 int run(const std::string& command) {
   return std::system((command + " > /dev/null 2>&1").c_str());
+}
+
+// What a command prints (both streams), and a note when it fails.
+std::string output_of(const std::string& command) {
+  std::string listing;
+  FILE* out = popen((command + " 2>&1").c_str(), "r");
+  if (!out) return "cannot run " + command;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, out)) > 0;) listing.append(buffer, n);
+  if (pclose(out) != 0) listing += "(" + command + " failed)";
+  return listing;
+}
+
+std::string exported_symbols(const std::string& file) {
+  return output_of("nm -D --defined-only '" + file + "'");
 }
 
 TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
@@ -45,6 +64,15 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
     }
   EXPECT_THAT(read_file("prefix/lib/cmake/ZyImage/ZyImageConfig.cmake"),
               HasSubstr("zy_add_plugin"));
+
+  // Both plug-ins, the installed one and the one built with the package's
+  // helper, export nothing: their records register themselves as they load.
+  EXPECT_EQ(exported_symbols(plugin + "/Invert.so"), "");
+  EXPECT_EQ(exported_symbols(prefix + "/lib/morvane/plugins/Morvane.so"), "");
+  // The plug-in links the API library alone, never the host runtime.
+  const std::string needed = output_of("readelf -d '" + plugin + "/Invert.so'");
+  EXPECT_THAT(needed, HasSubstr("[libZyImage.so.1]"));
+  EXPECT_THAT(needed, Not(HasSubstr("ZyHost")));
 }
 
 }  // namespace

@@ -53,6 +53,20 @@ TEST(PluginLoading, ErrorsNameTheFile) {
     EXPECT_EQ(std::string(e.what()),
               "Plug-in " LIBRARY_WITHOUT_RECORDS " registered no operator class.");
   }
+  // A plug-in built for another ABI is refused naming both versions, and
+  // leaves no class behind.
+  try {
+    PluginLoader::load(LIBRARY_OF_ANOTHER_ABI);
+    FAIL() << "a plug-in of another ABI version was loaded";
+  } catch (const PluginError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Plug-in " LIBRARY_OF_ANOTHER_ABI " was built for ABI version " +
+                  std::to_string(ZY_IMAGE_ABI_VERSION + 1) +
+                  " of the SDK, and this host has ABI version " +
+                  std::to_string(ZY_IMAGE_ABI_VERSION) + ": rebuild it against this SDK.");
+  }
+  EXPECT_EQ(Op::Description::find("FromAnotherAbi"), nullptr);
+  EXPECT_EQ(Zy::Image::runtime_abi_version(), ZY_IMAGE_ABI_VERSION);
   // A folder scan reports the bad file and goes on; a plug-in loaded before
   // still counts as one.
   const auto errors = PluginLoader::load_all({dir.string(), MORVANE_PLUGIN_DIR});

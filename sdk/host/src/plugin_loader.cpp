@@ -8,8 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
+#include <string>
 
 #include "Zy/Image/Op.h"
+#include "Zy/Image/Version.h"
 
 namespace Zy::Host {
 
@@ -45,11 +47,21 @@ bool module_registered_a_class(void* handle) {
 void PluginLoader::load(const std::string& file) {
   // dlopen wants a path, not a bare name that it would look up elsewhere.
   const std::string path = file.find('/') == std::string::npos ? "./" + file : file;
-  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_GLOBAL);
+  // Local: two plug-ins carrying their own copies of one internal class keep
+  // using their own.
+  void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
     const char* reason = dlerror();
     throw PluginError("Cannot load plug-in " + file + ": " + (reason ? reason : "unknown error") +
                       ".");
+  }
+  const std::vector<const Image::Description*> refused = Op::Description::take_refused();
+  if (!refused.empty()) {
+    const int built_for = refused.front()->abi_version;
+    dlclose(handle);
+    throw PluginError("Plug-in " + file + " was built for ABI version " +
+                      std::to_string(built_for) + " of the SDK, and this host has ABI version " +
+                      std::to_string(ZY_IMAGE_ABI_VERSION) + ": rebuild it against this SDK.");
   }
   if (!module_registered_a_class(handle)) {
     dlclose(handle);

@@ -6,6 +6,7 @@
 
 #include "Description.h"
 #include "OutputContext.h"
+#include "Version.h"
 
 namespace Zy::Image {
 
@@ -21,10 +22,17 @@ class Op {
     using Constructor = Op* (*)(Node*);
     Constructor constructor = nullptr;
 
-    Description(const char* class_name, Constructor ctor, const char* stamp);
+    // `abi_version` is left to its default: evaluated where the record is
+    // defined, it records the ABI of the headers the plug-in was built with.
+    Description(const char* class_name, Constructor ctor, const char* stamp,
+                int abi_version = ZY_IMAGE_ABI_VERSION);
 
-    // The registration function handed to ctor2.
+    // The registration function handed to ctor2. A record of another ABI
+    // version than this library's is not registered but kept aside.
     static void add(Zy::Image::Description* record);
+    // The records kept aside since the last call, which empties the list:
+    // the plug-in loader refuses the module they came from.
+    static std::vector<const Zy::Image::Description*> take_refused();
     // The registered record for a class name, or null.
     static const Description* find(std::string_view class_name);
     static const std::vector<const Description*>& registered();

@@ -23,8 +23,10 @@ class PluginLoader {
   // Folders of ZY_PLUGIN_PATH first, then `default_dir` (empty: none).
   static std::vector<std::string> search_path(const std::string& default_dir);
 
-  // Loads one plug-in; throws PluginError naming the file when it cannot be
-  // loaded or registers no operator class. Loading a file again is harmless:
+  // Loads one plug-in, with its symbols kept to itself; throws PluginError
+  // naming the file when it cannot be loaded, registers no operator class or
+  // was built for another ABI version than this host's (the message names
+  // both, and the plug-in is unloaded). Loading a file again is harmless:
   // the module stays loaded once and its records stay registered.
   static void load(const std::string& file);
 
