@@ -44,6 +44,9 @@ TEST(GraphNames, UnnamedNodesTakeTheLowestFreeNumberOfTheirClass) {
       {"Constant {name Constant1}\nConstant {name Constant3}\nConstant {}\nConstant {}",
        {"Constant1", "Constant3", "Constant2", "Constant4"}},
       {"Gradient {name Constant1}\nConstant {}", {"Constant1", "Constant2"}},
+      // A name given further down is not taken by an automatic one first.
+      {"Constant {}\nConstant {}\nConstant {name Constant1}",
+       {"Constant2", "Constant3", "Constant1"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
@@ -61,7 +64,9 @@ TEST(GraphNames, ThousandsOfUnnamedNodesAreEachNamedAndFound) {
   }
   EXPECT_EQ(graph.find("Gradient1"), graph.nodes().back().get());
   EXPECT_EQ(graph.find("Constant3001"), nullptr);
-  EXPECT_THROW(load(repeated("Constant {}\n", 3) + "Constant {name Constant2}"), ScriptError);
+  EXPECT_THROW(load("Constant {name Constant2}\n" + repeated("Constant {}\n", 3) +
+                    "Gradient {name Constant2}"),
+               ScriptError);
 }
 
 const NumberKnob& number_knob(const Graph& graph, const char* node, const char* knob) {

@@ -6,6 +6,7 @@
 #include <ostream>
 #include <set>
 #include <sstream>
+#include <unordered_set>
 
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Image/Knob.h"
@@ -86,13 +87,17 @@ int parse_frame(const ScriptKnob& knob) {
 }  // namespace
 
 Graph::Graph(const Script& script, MessageSink& sink) : sink_(sink) {
+  // Automatic names keep clear of the names the script gives, even later on.
+  std::unordered_set<std::string> given;
+  for (const ScriptNode& script_node : script.nodes)
+    if (const ScriptKnob* knob = last_knob(script_node, "name")) given.insert(knob->value);
   std::vector<std::pair<Node*, const ScriptKnob*>> inputs;
   for (const ScriptNode& script_node : script.nodes) {
     if (script_node.class_name == kRoot) {
       read_root(script_node);
       continue;
     }
-    add_node(script_node);
+    add_node(script_node, given);
     if (const ScriptKnob* knob = last_knob(script_node, "inputs"))
       inputs.emplace_back(nodes_.back().get(), knob);
   }
@@ -124,7 +129,7 @@ void Graph::read_root(const ScriptNode& script_node) {
   range_ = range;
 }
 
-void Graph::add_node(const ScriptNode& script_node) {
+void Graph::add_node(const ScriptNode& script_node, const std::unordered_set<std::string>& given) {
   const std::string& class_name = script_node.class_name;
   std::string name;
   if (const ScriptKnob* knob = last_knob(script_node, "name")) {
@@ -141,7 +146,7 @@ void Graph::add_node(const ScriptNode& script_node) {
     int& n = next_number_[class_name];
     do {
       name = class_name + std::to_string(++n);
-    } while (find(name));
+    } while (find(name) || given.count(name));
   }
   if (!Op::Description::find(class_name))
     throw UnknownClassError(script_node.place.describe() + ": the node class " + shown(class_name) +

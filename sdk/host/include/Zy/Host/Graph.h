@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -57,7 +58,9 @@ class Graph {
   void write(std::ostream& out) const;
 
  private:
-  void add_node(const ScriptNode& script_node);
+  // `given` holds the names the script gives its nodes, which automatic
+  // names leave alone.
+  void add_node(const ScriptNode& script_node, const std::unordered_set<std::string>& given);
   void read_root(const ScriptNode& script_node);
   void connect(Node& node, const ScriptKnob& inputs);
   void check_loops() const;
