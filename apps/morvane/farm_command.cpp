@@ -8,6 +8,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -29,6 +30,8 @@ namespace {
 // How often squeue is asked; a task's chunk takes seconds at least.
 constexpr long kPollMilliseconds = 500;
 constexpr int kLogLines = 5;  // of a failed chunk's log, printed
+// squeue failing this many times in a row (a minute) ends the farm.
+constexpr int kSqueueFailures = 120;
 
 struct FarmPlan {
   FrameRange range;
@@ -177,11 +180,41 @@ class Farm {
               << (chunks.size() == 1 ? " chunk" : " chunks") << " of " << plan_.chunks.size()
               << ".\n";
     stop_if_interrupted(job);
+    try {
+      return follow(job, chunks);
+    } catch (const Interrupted&) {
+      throw;
+    } catch (const std::exception& e) {
+      // Tasks nobody follows would go on writing frames.
+      std::string why;
+      const bool cancelled = slurm_.cancel(job, why);
+      throw std::runtime_error(std::string(e.what()) +
+                               (cancelled ? " Cancelled" : " Could not cancel") + " Slurm job " +
+                               job + (cancelled ? "." : ": " + why + "."));
+    }
+  }
+
+ private:
+  // Waits until no task of `job` is left to run, reporting each as it ends;
+  // returns the failed chunks.
+  std::vector<int> follow(const std::string& job, const std::vector<int>& chunks) {
     std::set<int> waiting(chunks.begin(), chunks.end());
     std::vector<int> failed;
+    int squeue_failures = 0;
     for (;;) {
+      std::vector<ArrayTask> tasks;
+      try {
+        tasks = slurm_.tasks(job);
+        squeue_failures = 0;
+      } catch (const std::runtime_error&) {
+        // A controller that is busy or restarting answers again soon.
+        if (++squeue_failures == kSqueueFailures) throw;
+        pause_between_polls();
+        stop_if_interrupted(job);
+        continue;
+      }
       bool active = false;
-      for (const ArrayTask& task : slurm_.tasks(job)) {
+      for (const ArrayTask& task : tasks) {
         if (!task.finished()) {
           active = true;
           continue;
@@ -202,7 +235,6 @@ class Farm {
     return failed;
   }
 
- private:
   // One line per finished chunk; a failed one's log ends it.
   bool report(const std::string& job, const ArrayTask& task) {
     const FrameRange& frames = plan_.chunks[static_cast<size_t>(task.index)];
