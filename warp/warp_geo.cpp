@@ -10,14 +10,14 @@
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Iop.h"
 #include "Zy/Image/Mesh.h"
-#include "node/morvane_math.h"
+#include "Zy/Image/Render.h"
 #include "warp/warp_field.h"
 
 namespace Zarn::Morvane {
 
 using namespace Zy::Image;
 
-WarpGeo::WarpGeo(Node* node, MorvaneMath* owner_op) : NullGeo(node), owner(owner_op) {}
+WarpGeo::WarpGeo(Node* node, Render* owner_op) : NullGeo(node), owner(owner_op) {}
 
 WarpGeo::~WarpGeo() = default;
 

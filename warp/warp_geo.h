@@ -11,17 +11,18 @@
 
 namespace Zy::Image {
 class Mesh;
-}
+class Render;
+}  // namespace Zy::Image
 
 namespace Zarn::Morvane {
-
-class MorvaneMath;
 
 using Spline = Zy::Math::ThinPlateSpline<Zy::Image::Vector3, Zy::Math::ThinPlateSplineRBF>;
 
 class WarpGeo : public Zy::Image::NullGeo {
  public:
-  WarpGeo(Zy::Image::Node* node, MorvaneMath* owner);
+  // `owner` is the renderer the geometry works for: its format, context and
+  // image are the preview's.
+  WarpGeo(Zy::Image::Node* node, Zy::Image::Render* owner);
   ~WarpGeo() override;
 
   const char* help_text() const override { return "internal"; }
@@ -33,7 +34,7 @@ class WarpGeo : public Zy::Image::NullGeo {
   // finer than any viewer shows, where a bigger value could exhaust memory.
   static constexpr int32_t kMaxRenderRes = 1024;
 
-  MorvaneMath* owner;
+  Zy::Image::Render* owner;
   // Owned by the geometry list; null while no viewer shows the preview.
   Zy::Image::Mesh* mesh = nullptr;
   Spline spline_x;
