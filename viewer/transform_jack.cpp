@@ -218,8 +218,12 @@ int Grid_Knob::draw_transform_jack(ViewerContext* ctx) {
 }
 
 bool jack_translate_callback(ViewerContext* ctx, Knob* knob, int) {
-  if (ctx->event() != Zy::Image::DRAG) return false;
   Grid_Knob& k = grid(knob);
+  // Outside a Ctrl press the jack's centre on screen is this handle (the
+  // pivot handle exists only during that press), so text handed to the
+  // centre arrives here.
+  if (ctx->event() == Zy::Image::TEXT) return read_jack_text(k, ctx);
+  if (ctx->event() != Zy::Image::DRAG) return false;
   k.jack_offset = Vector2(ctx->x(), ctx->y());
   return apply_jack(k, ctx);
 }

@@ -24,6 +24,8 @@ Zy::Image::Matrix4 jack_matrix(const Grid_Knob& knob);
 // Whether two curve sets have the same curves with the same point counts.
 bool same_structure(const StrokeSet& a, const StrokeSet& b);
 
+// Drags move the jack; text events go to the jack-centre text reader, as
+// this handle is the centre on screen outside a Ctrl press.
 bool jack_translate_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
 bool jack_rotate_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
 bool jack_skew_callback(Zy::Image::ViewerContext* ctx, Zy::Image::Knob* knob, int index);
