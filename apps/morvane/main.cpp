@@ -12,6 +12,7 @@
 #include "render_command.h"
 #include "script_command.h"
 #include "serial_blas.h"
+#include "view_command.h"
 
 namespace {
 
@@ -77,6 +78,20 @@ int main(int argc, char** argv) {
   script_app->add_option("--set,-s", settings, "Sets a knob before printing; repeatable.")
       ->allow_extra_args(false);
 
+  morvane::ViewRequest view;
+  CLI::App* view_app = app.add_subcommand(
+      "view", "Opens SCRIPT in a window to draw, edit and animate the curves and save the script.");
+  view_app->add_option("SCRIPT", view.script, "The script to open.")->required();
+  view_app->add_option("--node,-n", view.node,
+                       "The node shown first (default: the first that is not a Read or Write).");
+  view_app->add_option("--width", view.width, "The window's width in pixels.")
+      ->check(CLI::Range(400, 16384));
+  view_app->add_option("--height", view.height, "The window's height in pixels.")
+      ->check(CLI::Range(300, 16384));
+  view_app->add_flag("--timing", view.timing,
+                     "Prints how long each drag takes to reach the screen and each exact image "
+                     "takes after the last change.");
+
   morvane::FarmRequest farm;
   std::string farm_frames;
   CLI::App* farm_app = app.add_subcommand(
@@ -109,6 +124,8 @@ int main(int argc, char** argv) {
                      "Checks the script and prints the submission without submitting it.");
 
   CLI11_PARSE(app, argc, argv);
+
+  if (view_app->parsed()) return morvane::run_view(view);
 
   // A bad range is reported like a bad option.
   const auto read_frames = [](const std::string& text, std::optional<morvane::FrameRange>& into) {

@@ -169,6 +169,7 @@ class EnumerationKnob : public NumberKnob {
                   std::vector<std::string> items)
       : NumberKnob(f, Enumeration_Knob, name, label, {static_cast<double>(value)}),
         items_(std::move(items)) {}
+  std::vector<std::string> item_labels() const override { return items_; }
 
  protected:
   bool parse_word(std::string_view word, double& value, std::string& why) const override {

@@ -100,6 +100,8 @@ class NumberKnob : public HostKnob {
 
   bool holds_value() const override { return true; }
   bool at_default() const override { return values_ == defaults_; }
+  // The item labels of an enumeration in value order; empty for the other kinds.
+  virtual std::vector<std::string> item_labels() const { return {}; }
   // ValueStuff_GetDouble: value args.index at the user interface's frame.
   bool value_stuff(int request, ValueStuffArgs& args) override;
   void store_curves(StoreType type, void* dest, Hash& hash, const OutputContext& context) override;

@@ -1,0 +1,93 @@
+// SPDX-License-Identifier: Apache-2.0
+// The background render of `morvane view`: a thread with its own copy of the
+// graph renders the exact image of the shown node while the window stays
+// responsive. The window hands over the knob values it shows; a newer
+// request cancels the render in flight, whose result is never shown.
+//
+// The copy is made once from the script file (so images are read once) and
+// kept in step by knob script text, which is what the knobs save and undo
+// already: no knob, operator or image is shared between the two threads.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Zy/Host/Graph.h"
+#include "Zy/Image/ImagePlane.h"
+
+namespace morvane {
+
+// One knob's value as script text.
+struct KnobText {
+  std::string node;
+  std::string knob;
+  std::string text;
+  bool operator==(const KnobText& o) const {
+    return node == o.node && knob == o.knob && text == o.text;
+  }
+};
+
+// Every valued knob of every node of `graph`, in graph and declaration order.
+std::vector<KnobText> knob_texts(Zy::Host::Graph& graph);
+
+struct RenderRequest {
+  uint64_t generation = 0;  // increases with every request
+  std::string node;         // the node whose output is rendered
+  double frame = 1.0;
+  float proxy = 1.0f;  // output pixels per full-size pixel
+  std::vector<KnobText> knobs;
+};
+
+struct RenderResult {
+  uint64_t generation = 0;
+  float proxy = 1.0f;
+  Zy::Image::ImagePlane image;  // empty when the render failed
+  std::string error;            // why it failed
+  double seconds = 0.0;         // from the request to the finished image
+};
+
+class BackgroundRenderer {
+ public:
+  // Takes `graph` for the thread's own; `wake` is called from the thread
+  // whenever a result is ready.
+  BackgroundRenderer(std::unique_ptr<Zy::Host::Graph> graph, std::function<void()> wake);
+  // Cancels the render in flight and joins the thread.
+  ~BackgroundRenderer();
+  BackgroundRenderer(const BackgroundRenderer&) = delete;
+  BackgroundRenderer& operator=(const BackgroundRenderer&) = delete;
+
+  // Replaces any request not yet started and cancels one in flight.
+  void request(RenderRequest request);
+  // The newest result not yet taken, if any; results older than the newest
+  // request are dropped.
+  std::optional<RenderResult> take();
+  // Whether a request is waiting or rendering.
+  bool busy() const;
+
+ private:
+  void run();
+  RenderResult render(const RenderRequest& request);
+  bool stale(uint64_t generation) const;
+
+  std::unique_ptr<Zy::Host::Graph> graph_;
+  std::function<void()> wake_;
+  std::vector<KnobText> applied_;  // the texts the thread's graph holds (thread only)
+
+  mutable std::mutex lock_;
+  std::condition_variable wanted_;
+  std::optional<RenderRequest> pending_;
+  std::optional<RenderResult> result_;
+  uint64_t newest_ = 0;
+  bool rendering_ = false;
+  bool stopping_ = false;
+  std::thread thread_;  // last: starts after everything it reads
+};
+
+}  // namespace morvane

@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: Apache-2.0
+// The frame bar of `morvane view`: play/stop, a slider over the script's
+// frame range with the shown node's key frames marked on it, and a box to
+// type a frame into. Playing steps through the range at a fixed rate and
+// starts again at the first frame.
+#pragma once
+
+#include <chrono>
+#include <set>
+
+#include "view_document.h"
+#include "view_widget_log.h"
+
+namespace morvane {
+
+class ViewTimeline {
+ public:
+  ViewTimeline(ViewDocument& document, WidgetLog& widgets)
+      : document_(document), widgets_(widgets) {}
+
+  // Draws the bar into the current ImGui window; returns true when the shown
+  // frame changed.
+  bool draw();
+  bool playing() const { return playing_; }
+  // Seconds until the next frame is due while playing.
+  double seconds_to_next_frame() const;
+
+ private:
+  bool advance();
+
+  static constexpr double kFramesPerSecond = 24.0;
+  using Clock = std::chrono::steady_clock;
+
+  ViewDocument& document_;
+  WidgetLog& widgets_;
+  bool playing_ = false;
+  Clock::time_point next_frame_;
+};
+
+}  // namespace morvane
