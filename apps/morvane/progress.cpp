@@ -40,6 +40,13 @@ void Progress::written(const std::string& path, int frame) {
   }
 }
 
+void Progress::note(const std::string& line) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (style_ == Style::Bar && drawn_ >= 0) out_ << '\n';
+  out_ << line << std::flush;
+  drawn_ = -1;  // the bar is drawn again below the line
+}
+
 void Progress::draw_bar(double fraction) {
   const int permille = static_cast<int>(fraction * 1000.0);
   if (permille == drawn_) return;

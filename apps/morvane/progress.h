@@ -25,6 +25,8 @@ class Progress {
   void rows(int done, int total);
   // An image was written (to its final name).
   void written(const std::string& path, int frame);
+  // A line of its own (ending in a newline), between the reports.
+  void note(const std::string& line);
 
  private:
   void draw_bar(double fraction);

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <iostream>
 #include <mutex>
+#include <sstream>
 
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Host/ReadOp.h"
@@ -81,10 +82,13 @@ int run_render(const RenderRequest& request) {
                                                           : Progress::Style::Lines;
     Progress progress(std::cerr, style, range.count() * static_cast<int64_t>(writes.size()));
     WriteBehind writer([&](const ImageToWrite& image, double write_seconds) {
-      if (request.timing)
-        std::cerr << "Frame " << image.frame << " of " << image.node << ": read in "
-                  << image.read_seconds << " s, rendered in " << image.render_seconds
-                  << " s, written in " << write_seconds << " s.\n";
+      if (request.timing) {
+        std::ostringstream line;
+        line << "Frame " << image.frame << " of " << image.node << ": read in "
+             << image.read_seconds << " s, rendered in " << image.render_seconds
+             << " s, written in " << write_seconds << " s.\n";
+        progress.note(line.str());
+      }
       progress.written(image.path, image.frame);
       done->image_written();
     });

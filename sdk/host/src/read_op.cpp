@@ -130,7 +130,6 @@ void ReadOp::load(int y, int t) {
   ImageFile image;
   if (holds(offered_path_, header_path_, offered_.plane.box())) {
     image = std::move(offered_);
-    offered_path_.clear();
   } else {
     try {
       image = read_image_rows(header_path_, y, t);
@@ -138,6 +137,9 @@ void ReadOp::load(int y, int t) {
       throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
     }
   }
+  // An offer is for one frame: used or not, it is not kept.
+  offered_path_.clear();
+  offered_ = ImageFile();
   full_size_.set_image(std::move(image.plane), full_format_);
   full_size_.validate(true);
   full_size_.forget_request();
