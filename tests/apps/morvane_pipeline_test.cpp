@@ -171,8 +171,8 @@ class Background {
 };
 
 TEST_F(PipelineTest, ASignalMidRenderLeavesTheWrittenFramesAndNoPartialFile) {
-  write_coded_image("a.exr", 640, 480);
-  write_file("s.zy", morph("a.exr", "a.exr", "showwhat srcwarp curveres 12") +
+  write_coded_image("a.exr", 160, 120);
+  write_file("s.zy", morph("a.exr", "a.exr", "showwhat srcwarp curveres 4") +
                          "Write { name W inputs {M} file out/o.####.png datatype uint16 }\n");
   struct Case {
     int signal;
@@ -211,7 +211,7 @@ TEST_F(PipelineTest, ASignalMidRenderLeavesTheWrittenFramesAndNoPartialFile) {
     std::sort(found.begin(), found.end());
     EXPECT_THAT(found, ElementsAreArray(expected));
     for (const std::string& name : expected)
-      EXPECT_EQ(read_image("out/" + name).width, 640) << name;
+      EXPECT_EQ(read_image("out/" + name).width, 160) << name;
   }
 }
 
