@@ -101,6 +101,20 @@ TEST_F(FilesTest, AScriptThatNeverEndsAndBadCountsAreRefused) {
   EXPECT_EQ(run.status, 0) << run.err;
 }
 
+TEST_F(FilesTest, ADamagedImageIsOneLine) {
+  // libpng prints its own line and hands the fault back in three more.
+  write_coded_image("a.exr", 64, 48);
+  write_file("to_png.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file a.png }\n");
+  ASSERT_EQ(morvane("render to_png.zy --quiet").status, 0);
+  std::filesystem::resize_file(path("a.png"), 200);
+  write_file("s.zy", "Read { name A file a.png }\nWrite { name W inputs {A} file out.png }\n");
+  const RunResult run = morvane("render s.zy");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node A: Cannot read the image a.png: "));
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  EXPECT_THAT(files(), ElementsAre("a.exr", "a.png", "s.zy", "to_png.zy"));
+}
+
 // Every file the processes started while it lives may make is at most
 // `bytes` long: a disk that fills up, without privileges.
 class FileSizeLimit {
