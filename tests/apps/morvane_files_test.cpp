@@ -106,7 +106,9 @@ TEST_F(FilesTest, ADamagedImageIsOneLine) {
   write_coded_image("a.exr", 64, 48);
   write_file("to_png.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file a.png }\n");
   ASSERT_EQ(morvane("render to_png.zy --quiet").status, 0);
-  std::filesystem::resize_file(path("a.png"), 200);
+  std::string bytes = read_file("a.png");  // its pixel data made nonsense
+  for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 40; ++i) bytes[i] ^= 0x5a;
+  write_file("a.png", bytes);
   write_file("s.zy", "Read { name A file a.png }\nWrite { name W inputs {A} file out.png }\n");
   const RunResult run = morvane("render s.zy");
   EXPECT_EQ(run.status, 1);
