@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Error.h"
+
 namespace Zy::Image {
 
 void* Primitive::operator new(std::size_t size) {
@@ -28,8 +30,8 @@ int floats_of(AttribType type, const std::string& name) {
     case Attrib_Vector4:
       return 4;
   }
-  throw std::invalid_argument("Attribute \"" + name + "\" has the unknown type " +
-                              std::to_string(static_cast<int>(type)) + "; types are 0 to 3.");
+  throw Error("Attribute \"" + name + "\" has the unknown type " +
+              std::to_string(static_cast<int>(type)) + "; types are 0 to 3.");
 }
 }  // namespace
 
@@ -51,8 +53,8 @@ GeometryList::~GeometryList() = default;
 
 GeoInfo& GeometryList::object(int n) {
   if (n < 0 || n >= objects())
-    throw std::out_of_range("The geometry list has no object " + std::to_string(n) + "; it holds " +
-                            std::to_string(objects()) + ".");
+    throw Error("The geometry list has no object " + std::to_string(n) + "; it holds " +
+                std::to_string(objects()) + ".");
   return *objects_[static_cast<size_t>(n)];
 }
 
@@ -84,10 +86,9 @@ Attribute* GeometryList::writable_attribute(int obj, GroupType group, const char
       elements = info.primitives.size();
       break;
     default:
-      throw std::invalid_argument("Attribute \"" + std::string(name) + "\" of object " +
-                                  std::to_string(obj) + " asks for group " +
-                                  std::to_string(static_cast<int>(group)) +
-                                  ", which holds no attributes; use points (2) or primitives (0).");
+      throw Error("Attribute \"" + std::string(name) + "\" of object " + std::to_string(obj) +
+                  " asks for group " + std::to_string(static_cast<int>(group)) +
+                  ", which holds no attributes; use points (2) or primitives (0).");
   }
   Attribute* a = info.attribute(group, name);
   if (a && a->type() != type) {

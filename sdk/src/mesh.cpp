@@ -7,6 +7,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Error.h"
+
 namespace Zy::Image {
 
 namespace {
@@ -15,9 +17,9 @@ namespace {
 // refused rather than left to overflow.
 void check_point_count(int64_t first, int64_t count, int columns, int rows) {
   if (first + count > std::numeric_limits<int>::max())
-    throw std::length_error("A mesh of " + std::to_string(columns) + " x " + std::to_string(rows) +
-                            " points from point " + std::to_string(first) +
-                            " has more points than a point list can index.");
+    throw Error("A mesh of " + std::to_string(columns) + " x " + std::to_string(rows) +
+                " points from point " + std::to_string(first) +
+                " has more points than a point list can index.");
 }
 
 }  // namespace

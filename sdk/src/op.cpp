@@ -5,6 +5,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Error.h"
 #include "Zy/Image/Node.h"
 
 namespace Zy::Image {
@@ -23,7 +24,7 @@ Op* Op::input(int n) const {
 }
 
 void Op::set_input(int n, Op* op, int /*input_number*/, int /*offset*/) {
-  if (n < 0) throw std::out_of_range("Op::set_input: negative input number " + std::to_string(n));
+  if (n < 0) throw Error("Op::set_input: negative input number " + std::to_string(n));
   if (n >= inputs()) inputs(n + 1);
   inputs_[static_cast<size_t>(n)] = op;
   invalidate();

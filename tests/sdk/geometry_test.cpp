@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Error.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 
@@ -81,7 +82,7 @@ TEST(Mesh, RefusesMorePointsThanAnIntIndexes) {
       PointList points;
       mesh.add_points(&points, c.start);
       ADD_FAILURE() << "no exception";
-    } catch (const std::length_error& e) {
+    } catch (const Zy::Image::Error& e) {
       EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
     }
   }
@@ -113,18 +114,18 @@ TEST(GeometryList, RejectsMissingObjectsGroupsAndTypesWithTheirValues) {
   try {
     list.writable_points(3);
     FAIL() << "no exception";
-  } catch (const std::out_of_range& e) {
+  } catch (const Zy::Image::Error& e) {
     EXPECT_STREQ(e.what(), "The geometry list has no object 3; it holds 1.");
   }
   try {
     list.writable_attribute(0, Group_Vertices, "uv", Attrib_Vector4);
     FAIL() << "no exception";
-  } catch (const std::invalid_argument& e) {
+  } catch (const Zy::Image::Error& e) {
     EXPECT_STREQ(e.what(),
                  "Attribute \"uv\" of object 0 asks for group 1, which holds no attributes; use "
                  "points (2) or primitives (0).");
   }
-  EXPECT_THROW(Attribute("w", Group_Points, static_cast<AttribType>(9)), std::invalid_argument);
+  EXPECT_THROW(Attribute("w", Group_Points, static_cast<AttribType>(9)), Zy::Image::Error);
 }
 
 // A primitive that says when it is freed, to show who owns it.
@@ -151,7 +152,7 @@ TEST(GeometryList, OwnsItsPrimitives) {
     EXPECT_EQ(list.objects(), 0);
     list.add_object(0);
     list.add_primitive(0, new Probe(&freed));
-    EXPECT_THROW(list.add_primitive(4, new Probe(&freed)), std::out_of_range);
+    EXPECT_THROW(list.add_primitive(4, new Probe(&freed)), Zy::Image::Error);
     EXPECT_EQ(freed, 3) << "a primitive for a missing object is freed at once";
   }
   EXPECT_EQ(freed, 4) << "the list frees what it holds";

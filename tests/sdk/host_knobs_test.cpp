@@ -11,6 +11,7 @@
 
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Host/Node.h"
+#include "Zy/Image/Error.h"
 #include "Zy/Image/Knob_Closure.h"
 
 namespace Zy::Host {
@@ -407,18 +408,15 @@ TEST(HostKnobsLoose, DeclarationsTheHostCannotMakeAreRefused) {
   LooseClosure f;
   int32_t member = 0;
   const char* const no_items[] = {nullptr};
-  EXPECT_THROW(make_host_knob(f, 99, IntPtr, &member, "odd", nullptr, nullptr),
-               std::invalid_argument);
-  EXPECT_THROW(make_host_knob(f, Custom_Knob, Custom, &member, "custom", nullptr, nullptr),
-               std::invalid_argument);
-  EXPECT_THROW(make_host_knob(f, Int_Knob, IntPtr, nullptr, "unbound", nullptr, nullptr),
-               std::invalid_argument);
+  EXPECT_THROW(make_host_knob(f, 99, IntPtr, &member, "odd", nullptr, nullptr), Error);
+  EXPECT_THROW(make_host_knob(f, Custom_Knob, Custom, &member, "custom", nullptr, nullptr), Error);
+  EXPECT_THROW(make_host_knob(f, Int_Knob, IntPtr, nullptr, "unbound", nullptr, nullptr), Error);
   EXPECT_THROW(make_host_knob(f, Enumeration_Knob, IntPtr, &member, "empty", nullptr, no_items),
-               std::invalid_argument);
+               Error);
   try {
     make_host_knob(f, Int_Knob, FloatPtr, &member, "int", nullptr, nullptr);
     FAIL() << "a float member was accepted for an int knob";
-  } catch (const std::invalid_argument& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(), "Knob \"int\" of kind 3 has the data-type code 1; that kind needs 3.");
   }
 }
@@ -427,9 +425,9 @@ TEST_F(HostKnobs, ButtonsAndThePanelReachKnobChanged) {
   EXPECT_EQ(node.press("go"), 7);
   EXPECT_EQ(node.show_panel(), 0);
   EXPECT_THAT(op().heard, ElementsAre("go", "<panel>"));
-  EXPECT_THROW(node.press("count"), std::invalid_argument);
-  EXPECT_THROW(node.press("none"), std::invalid_argument);
-  EXPECT_THROW(node.set_knob("none", "1"), std::invalid_argument);
+  EXPECT_THROW(node.press("count"), Error);
+  EXPECT_THROW(node.press("none"), Error);
+  EXPECT_THROW(node.set_knob("none", "1"), Error);
   EXPECT_EQ(node.knob("none"), nullptr);
 }
 
@@ -439,7 +437,7 @@ TEST_F(HostKnobs, DeclaringOtherKnobsThanWereMadeIsAnError) {
   try {
     node.store_knobs(at_frame(1));
     FAIL() << "an extra declaration was accepted";
-  } catch (const std::logic_error& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(),
                  "Node \"KnobTest1\" declares a knob of kind 3 named \"late\" after the 10 knobs "
                  "it made when it was created.");
@@ -471,7 +469,7 @@ TEST(HostKnobsShifting, ADeclarationOfAnotherKindIsAnError) {
   try {
     node.store_knobs(at_frame(1));
     FAIL() << "a changed declaration was accepted";
-  } catch (const std::logic_error& e) {
+  } catch (const Error& e) {
     EXPECT_STREQ(e.what(),
                  "Node \"Shifting1\" declares a knob of kind 6 named \"value\" as knob 1, where it "
                  "made a knob of kind 3 named \"value\".");

@@ -15,6 +15,7 @@
 #include "Zy/Host/Node.h"
 #include "Zy/Host/OffscreenGL.h"
 #include "Zy/Host/Viewer.h"
+#include "Zy/Image/Error.h"
 #include "viewer_test_knob.h"
 
 namespace Zy::Host {
@@ -298,9 +299,9 @@ TEST_F(ViewerRuntime, AsksTheMenuChooserAndReportsOnlyItemsOfTheMenu) {
 }
 
 TEST(OffscreenContext, RejectsAFramebufferItCannotMake) {
-  EXPECT_THROW(gl().resize(0, 10), std::invalid_argument);
-  EXPECT_THROW(gl().resize(10, -1), std::invalid_argument);
-  EXPECT_THROW(gl().resize(1 << 20, 4), std::invalid_argument);
+  EXPECT_THROW(gl().resize(0, 10), Zy::Image::Error);
+  EXPECT_THROW(gl().resize(10, -1), Zy::Image::Error);
+  EXPECT_THROW(gl().resize(1 << 20, 4), Zy::Image::Error);
   gl().resize(3, 2);
   EXPECT_EQ(gl().read_rgba().size(), 3u * 2u * 4u);
 }

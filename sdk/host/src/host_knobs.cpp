@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "Zy/Host/Node.h"
+#include "Zy/Image/Error.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Knob_Closure.h"
 
@@ -534,15 +535,13 @@ std::unique_ptr<HostKnob> make_host_knob(Knob_Closure& f, int kind, int data_typ
   if (f.node()) which += " of node \"" + f.node()->name() + "\"";
   const int type = expected_type(kind);
   if (type < 0)
-    throw std::invalid_argument(which + " has the kind code " + std::to_string(kind) +
-                                ", which the host does not make.");
+    throw Error(which + " has the kind code " + std::to_string(kind) +
+                ", which the host does not make.");
   if (data_type != type)
-    throw std::invalid_argument(which + " of kind " + std::to_string(kind) +
-                                " has the data-type code " + std::to_string(data_type) +
-                                "; that kind needs " + std::to_string(type) + ".");
+    throw Error(which + " of kind " + std::to_string(kind) + " has the data-type code " +
+                std::to_string(data_type) + "; that kind needs " + std::to_string(type) + ".");
   if (type != Custom && !member)
-    throw std::invalid_argument(which + " of kind " + std::to_string(kind) +
-                                " is bound to no member.");
+    throw Error(which + " of kind " + std::to_string(kind) + " is bound to no member.");
   switch (kind) {
     case Named_Knob:
     case Text_Knob:
@@ -556,7 +555,7 @@ std::unique_ptr<HostKnob> make_host_knob(Knob_Closure& f, int kind, int data_typ
       return std::make_unique<IntKnob>(&f, name, label, *static_cast<const int32_t*>(member));
     case Enumeration_Knob: {
       std::vector<std::string> items = item_labels(extra);
-      if (items.empty()) throw std::invalid_argument(which + " is an enumeration without items.");
+      if (items.empty()) throw Error(which + " is an enumeration without items.");
       return std::make_unique<EnumerationKnob>(
           &f, name, label, *static_cast<const int32_t*>(member), std::move(items));
     }

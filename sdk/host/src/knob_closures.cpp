@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Zy/Host/HostKnobs.h"
+#include "Zy/Image/Error.h"
 
 namespace Zy::Host {
 
@@ -38,14 +39,13 @@ Knob* Node::VisitingClosure::knob(int kind, int data_type, void* member, const c
   const std::string declared = name ? name : "";
   const std::vector<Declaration>& made = node_.declarations_;
   if (index_ >= made.size())
-    throw std::logic_error("Node \"" + node_.name() + "\" declares " + describe(kind, declared) +
-                           " after the " + std::to_string(made.size()) +
-                           " knobs it made when it was created.");
+    throw Error("Node \"" + node_.name() + "\" declares " + describe(kind, declared) +
+                " after the " + std::to_string(made.size()) +
+                " knobs it made when it was created.");
   const Declaration& d = made[index_];
   if (d.kind != kind || d.data_type != data_type || d.name != declared)
-    throw std::logic_error("Node \"" + node_.name() + "\" declares " + describe(kind, declared) +
-                           " as knob " + std::to_string(index_ + 1) + ", where it made " +
-                           describe(d.kind, d.name) + ".");
+    throw Error("Node \"" + node_.name() + "\" declares " + describe(kind, declared) + " as knob " +
+                std::to_string(index_ + 1) + ", where it made " + describe(d.kind, d.name) + ".");
   ++index_;
   last_knob = d.knob;
   if (d.knob) visit_(*d.knob, data_type, member);
@@ -54,9 +54,8 @@ Knob* Node::VisitingClosure::knob(int kind, int data_type, void* member, const c
 
 void Node::VisitingClosure::finish() const {
   if (index_ != node_.declarations_.size())
-    throw std::logic_error("Node \"" + node_.name() + "\" declares " + std::to_string(index_) +
-                           " knobs, where it made " + std::to_string(node_.declarations_.size()) +
-                           ".");
+    throw Error("Node \"" + node_.name() + "\" declares " + std::to_string(index_) +
+                " knobs, where it made " + std::to_string(node_.declarations_.size()) + ".");
 }
 
 }  // namespace Zy::Host

@@ -32,7 +32,7 @@ class Node::VisitingClosure : public Knob_Closure {
   // Tooltips, flags and ranges were given when the knobs were made; the
   // host's own later changes of them stay.
   void decorate_last(const char*, int, int, const double*) override {}
-  // Throws std::logic_error when fewer knobs were declared than were made.
+  // Throws Zy::Image::Error when fewer knobs were declared than were made.
   void finish() const;
 
  private:

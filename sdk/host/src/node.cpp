@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "Zy/Host/HostKnobs.h"
+#include "Zy/Image/Error.h"
 #include "knob_closures.h"
 
 namespace Zy::Host {
@@ -12,12 +13,12 @@ Node::Node(const std::string& class_name, std::string name)
     : class_name_(class_name), name_(std::move(name)) {
   const Op::Description* record = Op::Description::find(class_name);
   if (!record)
-    throw std::runtime_error("Unknown node class \"" + class_name + "\" for node \"" + name_ +
-                             "\": no loaded plug-in registers it.");
+    throw Error("Unknown node class \"" + class_name + "\" for node \"" + name_ +
+                "\": no loaded plug-in registers it.");
   op_.reset(record->constructor(this));
   if (!op_)
-    throw std::runtime_error("The constructor of node class \"" + class_name +
-                             "\" made no operator for node \"" + name_ + "\".");
+    throw Error("The constructor of node class \"" + class_name +
+                "\" made no operator for node \"" + name_ + "\".");
 }
 
 Node::~Node() = default;
@@ -65,9 +66,7 @@ Hash Node::knob_hash(const OutputContext& context) {
 
 bool Node::set_knob(std::string_view name, std::string_view text) {
   Knob* k = knob(name);
-  if (!k)
-    throw std::invalid_argument("Node \"" + name_ + "\" has no knob named \"" + std::string(name) +
-                                "\".");
+  if (!k) throw Error("Node \"" + name_ + "\" has no knob named \"" + std::string(name) + "\".");
   const std::string before = knob_script_text(*k);
   const bool read = k->read_script(std::string(text).c_str());
   if (knob_script_text(*k) == before) return read;
@@ -79,8 +78,7 @@ bool Node::set_knob(std::string_view name, std::string_view text) {
 int Node::press(std::string_view name) {
   auto* button = dynamic_cast<HostKnob*>(knob(name));
   if (!button || button->kind() != Button_Knob)
-    throw std::invalid_argument("Node \"" + name_ + "\" has no button named \"" +
-                                std::string(name) + "\".");
+    throw Error("Node \"" + name_ + "\" has no button named \"" + std::string(name) + "\".");
   return knob_changed(button);
 }
 

@@ -12,6 +12,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Error.h"
+
 namespace Zy::Host {
 
 namespace {
@@ -19,7 +21,7 @@ namespace {
 [[noreturn]] void fail(const std::string& step) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%04x", static_cast<unsigned>(eglGetError()));
-  throw std::runtime_error("Offscreen OpenGL: " + step + " failed (EGL error " + code + ").");
+  throw Image::Error("Offscreen OpenGL: " + step + " failed (EGL error " + code + ").");
 }
 
 // The surfaceless platform needs no display server; EGL_DEFAULT_DISPLAY would
@@ -87,10 +89,9 @@ void OffscreenGL::resize(int width, int height) {
   GLint largest = 0;
   glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
   if (width < 1 || height < 1 || width > largest || height > largest)
-    throw std::invalid_argument("Offscreen OpenGL: a framebuffer of " + std::to_string(width) +
-                                " x " + std::to_string(height) +
-                                " pixels cannot be made; each side must be 1 to " +
-                                std::to_string(largest) + ".");
+    throw Image::Error("Offscreen OpenGL: a framebuffer of " + std::to_string(width) + " x " +
+                       std::to_string(height) + " pixels cannot be made; each side must be 1 to " +
+                       std::to_string(largest) + ".");
   width_ = width;
   height_ = height;
   make_framebuffer();
@@ -105,9 +106,9 @@ void OffscreenGL::make_framebuffer() {
   glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffer_);
   const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
-    throw std::runtime_error("Offscreen OpenGL: the " + std::to_string(width_) + " x " +
-                             std::to_string(height_) + " framebuffer is incomplete (status 0x" +
-                             std::to_string(status) + ").");
+    throw Image::Error("Offscreen OpenGL: the " + std::to_string(width_) + " x " +
+                       std::to_string(height_) + " framebuffer is incomplete (status 0x" +
+                       std::to_string(status) + ").");
   glViewport(0, 0, width_, height_);
 }
 

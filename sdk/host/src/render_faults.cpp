@@ -8,6 +8,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "Zy/Image/Error.h"
 #include "Zy/Image/Node.h"
 
 namespace Zy::Host::faults {
@@ -63,7 +64,7 @@ void check_frame_has_pixels(const Iop& output, const Box& frame) {
       break;
     }
   }
-  throw std::runtime_error(message + ".");
+  throw Error(message + ".");
 }
 
 void check_plane_fits(const Op& op, double frame, const Box& area, const ChannelSet& channels) {
@@ -72,11 +73,10 @@ void check_plane_fits(const Op& op, double frame, const Box& area, const Channel
                        static_cast<double>(channels.size()) * sizeof(float);
   const double memory = memory_bytes();
   if (bytes <= memory) return;
-  throw std::runtime_error(capitalised(describe(op)) + " cannot render its " +
-                           std::to_string(area.w()) + " x " + std::to_string(area.h()) +
-                           " image of " + std::to_string(channels.size()) + " channels at " +
-                           at_frame(frame) + ": it needs " + gigabytes(bytes) +
-                           " of memory, and this machine has " + gigabytes(memory) + ".");
+  throw Error(capitalised(describe(op)) + " cannot render its " + std::to_string(area.w()) + " x " +
+              std::to_string(area.h()) + " image of " + std::to_string(channels.size()) +
+              " channels at " + at_frame(frame) + ": it needs " + gigabytes(bytes) +
+              " of memory, and this machine has " + gigabytes(memory) + ".");
 }
 
 std::string out_of_memory(const Op& op, double frame) {

@@ -11,6 +11,7 @@
 #include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Box.h"
 #include "Zy/Image/ChannelSet.h"
+#include "Zy/Image/Error.h"
 #include "Zy/Image/Iop.h"
 
 namespace Zy::Host::faults {
@@ -18,12 +19,12 @@ namespace Zy::Host::faults {
 // "node Write1", or "an operator of class X" for one made without a node.
 std::string describe(const Op& op);
 
-// Throws std::runtime_error when `frame`, the frame of `output`, holds no
+// Throws Zy::Image::Error when `frame`, the frame of `output`, holds no
 // pixels, naming the first operator up the main inputs whose input is not
 // connected (what makes a frame empty).
 void check_frame_has_pixels(const Iop& output, const Box& frame);
 
-// Throws std::runtime_error when a plane of `area` with `channels`, which
+// Throws Zy::Image::Error when a plane of `area` with `channels`, which
 // rendering `op` at `frame` makes, would not fit in this machine's memory.
 void check_plane_fits(const Op& op, double frame, const Box& area, const ChannelSet& channels);
 
@@ -39,9 +40,9 @@ decltype(auto) naming_allocation_faults(const Op& op, double frame, Step&& step)
   try {
     return step();
   } catch (const std::bad_alloc&) {
-    throw std::runtime_error(out_of_memory(op, frame));
+    throw Error(out_of_memory(op, frame));
   } catch (const std::length_error& e) {
-    throw std::runtime_error(too_long(op, frame, e));
+    throw Error(too_long(op, frame, e));
   }
 }
 

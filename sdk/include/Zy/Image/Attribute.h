@@ -22,7 +22,7 @@ enum AttribType : int {
 
 class Attribute {
  public:
-  // Throws std::invalid_argument naming the attribute when `type` is none of
+  // Throws Zy::Image::Error naming the attribute when `type` is none of
   // the AttribType values.
   Attribute(std::string name, GroupType group, AttribType type);
 

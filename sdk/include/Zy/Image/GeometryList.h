@@ -61,7 +61,7 @@ class GeometryList {
   GeometryList& operator=(const GeometryList&) = delete;
 
   int objects() const { return static_cast<int>(objects_.size()); }
-  // Object n; throws std::out_of_range naming n when it does not exist.
+  // Object n; throws Zy::Image::Error naming n when it does not exist.
   GeoInfo& object(int n);
   const GeoInfo& object(int n) const;
 

@@ -37,7 +37,7 @@ class Mesh : public Primitive {
   // Places the mesh's points in `points` from index `start` on, growing the
   // list as needed: point (i, j) at (s(i), t(j), 0) with s and t the grid
   // parameters below, so the mesh covers the unit square until moved.
-  // Throws std::length_error when the last point's index would not fit in an int.
+  // Throws Zy::Image::Error when the last point's index would not fit in an int.
   void add_points(PointList* points, int start);
 
   // Writes (u_scale * s(i), v_scale * t(j), 0, 1) as point (i, j)'s texture

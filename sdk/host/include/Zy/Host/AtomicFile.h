@@ -5,15 +5,17 @@
 #pragma once
 
 #include <functional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Zy/Host/ApiNames.h"
+#include "Zy/Image/Error.h"
+
 namespace Zy::Host {
 
-class FileWriteError : public std::runtime_error {
+class FileWriteError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // Called between the steps of a write; it may throw to abandon the write, and

@@ -128,7 +128,7 @@ class NumberKnob : public HostKnob {
   std::vector<AnimatedValue> values_;
 };
 
-// Makes the host knob for a declaration. Throws std::invalid_argument,
+// Makes the host knob for a declaration. Throws Zy::Image::Error,
 // naming the node and the knob, for a kind the host does not know (or
 // Custom_Knob, which the plug-in makes), a data-type code that is not the
 // kind's, a value kind without a member, or an enumeration without items.

@@ -12,13 +12,14 @@
 
 #include "Zy/Host/ApiNames.h"
 #include "Zy/Host/AtomicFile.h"
+#include "Zy/Image/Error.h"
 #include "Zy/Image/ImagePlane.h"
 
 namespace Zy::Host {
 
-class ImageFileError : public std::runtime_error {
+class ImageFileError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // An image as a file holds it: its frame (display window) and its pixels,

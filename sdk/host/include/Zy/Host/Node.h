@@ -39,7 +39,7 @@ namespace Zy::Host {
 class Node final : public Image::Node {
  public:
   // Creates the operator through the registered record of `class_name`.
-  // Throws std::runtime_error naming the class when it is not registered or
+  // Throws Zy::Image::Error naming the class when it is not registered or
   // its constructor makes nothing.
   Node(const std::string& class_name, std::string name);
   ~Node();
@@ -63,7 +63,7 @@ class Node final : public Image::Node {
   // Stores every knob's value for `context` into its bound member and hashes
   // the values; the operator's output context becomes `context`, and the
   // operator is invalidated when the hash differs from the last store's.
-  // Throws std::logic_error when knobs() declares other knobs than it made.
+  // Throws Zy::Image::Error when knobs() declares other knobs than it made.
   Hash store_knobs(const OutputContext& context);
   // The hash of the knobs' values for `context`, without storing them.
   Hash knob_hash(const OutputContext& context);
@@ -72,11 +72,11 @@ class Node final : public Image::Node {
 
   // A user's edit of knob `name`: reads `text` into it and, when its text
   // changed, records an undo step named after the knob and announces the
-  // change. Returns read_script's answer. Throws std::invalid_argument when
+  // change. Returns read_script's answer. Throws Zy::Image::Error when
   // the node has no knob of that name.
   bool set_knob(std::string_view name, std::string_view text);
   // Presses the button `name`; returns the operator's knob_changed answer.
-  // Throws std::invalid_argument when the node has no button of that name.
+  // Throws Zy::Image::Error when the node has no button of that name.
   int press(std::string_view name);
   // The panel was opened: knob_changed(Knob::showPanel).
   int show_panel();

@@ -16,7 +16,7 @@ namespace Zy::Host {
 class OffscreenGL {
  public:
   // Makes the display, the context and a `width` x `height` framebuffer, and
-  // makes the context current on this thread. Throws std::runtime_error
+  // makes the context current on this thread. Throws Zy::Image::Error
   // naming the EGL or OpenGL step that failed.
   OffscreenGL(int width, int height);
   ~OffscreenGL();
@@ -26,7 +26,7 @@ class OffscreenGL {
   // Makes the context current on the calling thread with its framebuffer bound.
   void make_current();
   // Gives the framebuffer a new size; its contents are undefined afterwards.
-  // Throws std::invalid_argument for a size below 1 or above the largest
+  // Throws Zy::Image::Error for a size below 1 or above the largest
   // renderbuffer OpenGL supports.
   void resize(int width, int height);
   int width() const { return width_; }

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
+#include "Zy/Image/Error.h"
 
 namespace Zy::Host {
 
-class PluginError : public std::runtime_error {
+class PluginError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 class PluginLoader {

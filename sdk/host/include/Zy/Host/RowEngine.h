@@ -38,13 +38,13 @@ ImagePlane render(Iop& output, const OutputContext& context, const Box& area,
                   const ChannelSet& channels, const RenderOptions& options);
 // The same for the whole frame (format) of `output` as validated.
 //
-// Both throw std::runtime_error naming the node, in one line, for an image
+// Both throw Zy::Image::Error naming the node, in one line, for an image
 // that would not fit in this machine's memory and for an allocation that
 // failed on the way.
 ImagePlane render(Iop& output, const OutputContext& context, const ChannelSet& channels,
                   const RenderOptions& options);
 
-// Throws std::runtime_error naming the node when the frame of `output`, as
+// Throws Zy::Image::Error naming the node when the frame of `output`, as
 // last validated, holds no pixels (a file cannot), and why when a node up
 // its main inputs has nothing connected there.
 void check_frame_has_pixels(const Iop& output);

@@ -11,13 +11,14 @@
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
+#include "Zy/Image/Error.h"
 
 namespace Zy::Host {
 
 // A syntax or meaning error of a script, its text naming the file and line.
-class ScriptError : public std::runtime_error {
+class ScriptError : public Error {
  public:
-  using std::runtime_error::runtime_error;
+  using Error::Error;
 };
 
 // Where a piece of script text came from, for messages: "file:line", or
