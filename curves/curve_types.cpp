@@ -1,6 +1,8 @@
 // Resizing and copying of curve sets.
 #include "curve_types.h"
 
+#include "Zy/Image/Hash.h"
+
 namespace Zarn::Morvane {
 
 void resize_curves(StrokeSet& set, size_t n) {
@@ -19,6 +21,15 @@ void copy_curves(StrokeSet& target, const StrokeSet& source) {
   for (size_t i = 0; i < source.curves.size(); ++i) {
     target.curves[i].points = source.curves[i].points;
     target.curves[i].flags = source.curves[i].flags;
+  }
+}
+
+void hash_curves(Zy::Image::Hash& hash, const StrokeSet& set) {
+  for (const Stroke& curve : set.curves) {
+    hash.append(static_cast<int>(curve.flags));
+    if (!curve.points.empty()) {
+      hash.append(curve.points.data(), curve.points.size() * sizeof(ControlPoint));
+    }
   }
 }
 

@@ -8,6 +8,10 @@
 #include <memory>
 #include <vector>
 
+namespace Zy::Image {
+class Hash;
+}
+
 namespace Zarn::Morvane {
 
 // One Bezier control point. The tangents are offsets from the position: the
@@ -59,5 +63,9 @@ void resize_curves(StrokeSet& set, size_t n);
 
 // The target takes the source's curves (points and flags); its colour stays.
 void copy_curves(StrokeSet& target, const StrokeSet& source);
+
+// Appends the curves' flags and points to `hash` (not the colour, which
+// changes no result): the one way the knob and the warp hash curves.
+void hash_curves(Zy::Image::Hash& hash, const StrokeSet& set);
 
 }  // namespace Zarn::Morvane

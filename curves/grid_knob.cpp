@@ -1,10 +1,9 @@
 // The curve knob's construction and the operations the host calls on it.
 #include "grid_knob.h"
 
-#include <climits>
-#include <cmath>
 #include <string_view>
 
+#include "Zy/Image/Frame.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/ViewerContext.h"
 #include "grid_script.h"
@@ -31,23 +30,6 @@ void fill_default_grid(StrokeSet& set) {
       points.push_back(p);
     }
   }
-}
-
-void hash_curves(Zy::Image::Hash& hash, const StrokeSet& set) {
-  for (const Stroke& curve : set.curves) {
-    hash.append(static_cast<int>(curve.flags));
-    if (!curve.points.empty()) {
-      hash.append(curve.points.data(), curve.points.size() * sizeof(ControlPoint));
-    }
-  }
-}
-
-// floor(frame + 0.5), saturated to int: script text can hold any double.
-int rounded_frame(double frame) {
-  const double rounded = std::floor(frame + 0.5);
-  if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(rounded);
 }
 
 }  // namespace
@@ -88,7 +70,7 @@ void Grid_Knob::append_hash(Zy::Image::Hash& hash, const Zy::Image::OutputContex
 }
 
 int Grid_Knob::collect_key_frames(std::set<int>& frames) {
-  for (const auto& key : keyshapes) frames.insert(rounded_frame(key.first));
+  for (const auto& key : keyshapes) frames.insert(Zy::Image::rounded_frame(key.first));
   return static_cast<int>(keyshapes.size());
 }
 

@@ -8,11 +8,14 @@
 #include <ostream>
 #include <string>
 
+#include "Zy/Image/ScriptText.h"
 #include "keyshapes.h"
 
 namespace Zarn::Morvane {
 
 namespace {
+
+using Zy::Image::is_blank;
 
 // --- Writer ---------------------------------------------------------------
 
@@ -88,8 +91,6 @@ class ScriptCursor {
   }
 
  private:
-  static bool is_blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-
   bool take_token() {
     skip_blanks();
     if (at_end()) return false;

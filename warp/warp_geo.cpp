@@ -26,14 +26,8 @@ void WarpGeo::hash_geometry() {
 
   Hash& points = geo_hash[Group_Points];
   owner->full_size_format().append(points);
-  for (const StrokeSet* set : {src_curves, dst_curves}) {
-    if (!set) continue;
-    for (const Stroke& curve : set->curves) {
-      points.append(curve.flags);
-      if (!curve.points.empty())
-        points.append(curve.points.data(), curve.points.size() * sizeof(ControlPoint));
-    }
-  }
+  for (const StrokeSet* set : {src_curves, dst_curves})
+    if (set) hash_curves(points, *set);
   points.append(warp_amount);
   points.append(first_is_mask);
   points.append(reverse);

@@ -13,8 +13,10 @@
 
 #include "Zy/Host/Node.h"
 #include "Zy/Image/Error.h"
+#include "Zy/Image/Frame.h"
 #include "Zy/Image/Hash.h"
 #include "Zy/Image/Knob_Closure.h"
+#include "Zy/Image/ScriptText.h"
 
 namespace Zy::Host {
 
@@ -36,10 +38,6 @@ struct Item {
   std::string_view text;
   bool group;
 };
-
-bool is_blank(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
-}
 
 bool split_items(std::string_view text, std::vector<Item>& items, std::string& why) {
   items.clear();
@@ -126,13 +124,6 @@ void write_shortest(std::ostream& out, float value) {
   char buffer[32];
   const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
   out.write(buffer, result.ptr - buffer);
-}
-
-int rounded_frame(double frame) {
-  const double rounded = std::floor(frame + 0.5);
-  if (rounded >= static_cast<double>(INT_MAX)) return INT_MAX;
-  if (rounded <= static_cast<double>(INT_MIN)) return INT_MIN;
-  return static_cast<int>(rounded);
 }
 
 double round_to_int32(double value) {

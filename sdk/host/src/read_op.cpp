@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "Zy/Host/Node.h"
+#include "Zy/Image/Frame.h"
 #include "Zy/Image/Knob_Closure.h"
 #include "Zy/Image/Pixel.h"
 #include "Zy/Image/Version.h"
@@ -52,7 +53,7 @@ void ReadOp::knobs(Knob_Closure& f) {
 }
 
 std::string ReadOp::file_for_frame(double frame) const {
-  return file_in_folder(folder, frame_file_name(file, static_cast<int>(std::lround(frame))));
+  return file_in_folder(folder, frame_file_name(file, rounded_frame(frame)));
 }
 
 void ReadOp::check_frames(int first, int last) const {

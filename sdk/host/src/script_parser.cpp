@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "Zy/Host/Script.h"
+#include "Zy/Image/ScriptText.h"
 
 namespace Zy::Host {
 
@@ -19,9 +20,6 @@ std::string ScriptPlace::describe() const {
 
 namespace {
 
-bool is_blank(char c) {
-  return std::isspace(static_cast<unsigned char>(c)) != 0;
-}
 bool ends_word(char c) {
   return is_blank(c) || c == '{' || c == '}';
 }

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "Zy/Host/Node.h"
+#include "Zy/Image/Frame.h"
 #include "Zy/Image/Knob_Closure.h"
 #include "Zy/Image/Version.h"
 
@@ -53,7 +54,7 @@ void WriteOp::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row
 }
 
 std::string WriteOp::file_for_frame(double frame) const {
-  return file_in_folder(folder, frame_file_name(file, static_cast<int>(std::lround(frame))));
+  return file_in_folder(folder, frame_file_name(file, rounded_frame(frame)));
 }
 
 void WriteOp::check_frames(int first, int last) const {
