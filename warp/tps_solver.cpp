@@ -2,7 +2,8 @@
 //
 // The bordered system [K P; P^T 0] [w; a] = [Y; 0] is solved by eliminating
 // the affine part first: with X = Kinv [P Y], M = P^T Kinv P (3 x 3,
-// pseudo-inverted through vnl_svd so that collinear positions still fit),
+// pseudo-inverted through vnl_svd so that collinear positions still fit,
+// see solve_affine),
 // a = Minv P^T Kinv Y and w = Kinv (Y - P a).
 //
 // Kinv is applied in one of two ways. The fast way factorises K = L D L^T
@@ -76,10 +77,40 @@ bool build_kernel(const std::vector<Zy::Image::Vector3>& p, std::vector<double>&
   return finite;
 }
 
+// Singular values of the affine system, in centred and scaled coordinates,
+// below this fraction of the largest are taken as zero. Positions on one
+// line give about 1e-12 there (rounding of the samples and of Kinv); a curve
+// bent by one pixel over 800 gives about 1e-4, scattered positions 0.1.
+constexpr double kAffineRankTolerance = 1e-9;
+
 // The affine part from the reduced 3 x 3 system M a = B (one column of B per
-// spline), through M's pseudo-inverse.
-vnl_matrix<double> solve_affine(const vnl_matrix<double>& m, const vnl_matrix<double>& b) {
-  return vnl_svd<double>(m, 0.0).pinverse() * b;
+// spline), through M's pseudo-inverse. Its rank is judged in coordinates
+// centred on the positions' mean and scaled to unit RMS distance, where M's
+// singular values no longer depend on where in the image the positions lie
+// or on the unit. At full rank the solve is the plain one. Below it the
+// direction the positions leave undetermined (across a line through all of
+// them) is dropped there: the affine part does not change across the line,
+// on every machine alike, instead of following rounding noise.
+vnl_matrix<double> solve_affine(const vnl_matrix<double>& m, const vnl_matrix<double>& b,
+                                const std::vector<Zy::Image::Vector3>& p) {
+  double cx = 0.0, cy = 0.0;
+  for (const Zy::Image::Vector3& q : p) cx += q.x, cy += q.y;
+  cx /= static_cast<double>(p.size());
+  cy /= static_cast<double>(p.size());
+  double spread = 0.0;
+  for (const Zy::Image::Vector3& q : p) spread += (q.x - cx) * (q.x - cx) + (q.y - cy) * (q.y - cy);
+  spread = std::sqrt(spread / static_cast<double>(p.size()));
+  if (!(spread > 0.0)) spread = 1.0;
+  // (1, x, y) T = (1, (x - cx) / spread, (y - cy) / spread).
+  vnl_matrix<double> t(3, 3, 0.0);
+  t(0, 0) = 1.0;
+  t(0, 1) = -cx / spread;
+  t(0, 2) = -cy / spread;
+  t(1, 1) = t(2, 2) = 1.0 / spread;
+  const vnl_matrix<double> normalised = t.transpose() * m * t;
+  const vnl_svd<double> judged(normalised, -kAffineRankTolerance);  // negative: relative
+  if (judged.rank() == 3) return vnl_svd<double>(m, 0.0).pinverse() * b;
+  return t * (judged.pinverse() * (t.transpose() * b));
 }
 
 void store(Spline& spline, const double* weights, size_t n, const vnl_matrix<double>& affine,
@@ -150,7 +181,7 @@ bool fit_factorised(std::vector<double>& k, Spline* const* splines, size_t count
       }
     }
   }
-  const vnl_matrix<double> affine = solve_affine(m, b);
+  const vnl_matrix<double> affine = solve_affine(m, b, p);
 
   // w = Kinv Y - Kinv P a.
   std::vector<double> w(n);
@@ -236,7 +267,7 @@ bool fit_spectral(std::vector<double>& q, Spline* const* splines, size_t count) 
       for (unsigned s = 0; s < count; ++s) b(r, s) += left * tj[3 + s];
     }
   }
-  const vnl_matrix<double> affine = solve_affine(m, b);
+  const vnl_matrix<double> affine = solve_affine(m, b, p);
 
   // w = Q diag(1/l) (Q^T Y - Q^T P a), accumulated one column of Q at a time.
   std::vector<double> w(n * count, 0.0);
