@@ -1,6 +1,12 @@
 // Correspondences, mask test and mapping of the warp.
 #include "warp/warp_field.h"
 
+#include <stdexcept>
+#include <string>
+
+#include "Zy/Image/Node.h"
+#include "node/morvane_math.h"
+#include "warp/fit_points.h"
 #include "warp/spline_pair.h"
 
 namespace Zarn::Morvane {
@@ -91,9 +97,81 @@ MappedPoint displaced(const WarpGeo& geo, double x, double y) {
   return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
 }
 
+// The curve pairs that are sampled: both sets, and a destination partner
+// with at least as many points.
+bool sampled(const WarpGeo& geo, size_t curve) {
+  const size_t n = geo.src_curves->curves[curve].points.size();
+  const std::vector<Stroke>& dst = geo.dst_curves->curves;
+  return n > 0 && curve < dst.size() && dst[curve].points.size() >= n;
+}
+
+// Correspondences the curves give at curve resolution `res` before the mask
+// drops samples.
+uint64_t correspondence_count(const WarpGeo& geo, uint64_t res) {
+  uint64_t total = 0;
+  for (size_t i = 0; i < geo.src_curves->curves.size(); ++i) {
+    if (!sampled(geo, i)) continue;
+    const uint64_t n = geo.src_curves->curves[i].points.size();
+    total += geo.src_curves->curves[i].closed() ? n * res : n + (n - 1) * (res - 1);
+  }
+  return total;
+}
+
+// The operator that speaks for the warp: its owner, or the warp itself
+// when it has none.
+const Zy::Image::Op& speaker(const WarpGeo& geo) {
+  if (geo.owner) return *geo.owner;
+  return geo;
+}
+
+// " of node NAME" for the node the warp works for (a child operator's
+// parent's), or nothing.
+std::string of_node(const WarpGeo& geo) {
+  for (const Zy::Image::Op* op = &speaker(geo); op; op = op->parent()) {
+    if (op->node()) return " of node " + op->node()->name();
+  }
+  return "";
+}
+
+void check_correspondence_count(const WarpGeo& geo) {
+  if (geo.src_curves == nullptr || geo.dst_curves == nullptr) return;
+  const uint64_t res = geo.curve_res > 1 ? static_cast<uint64_t>(geo.curve_res) : 1;
+  const uint64_t count = correspondence_count(geo, res);
+  if (count <= kMaxCorrespondences) return;
+  std::string message = "The curves" + of_node(geo) + " give " + std::to_string(count) +
+                        " correspondences at curve resolution " + std::to_string(geo.curve_res) +
+                        " (knob curveres), above the fit's limit of " +
+                        std::to_string(kMaxCorrespondences);
+  if (correspondence_count(geo, 1) <= kMaxCorrespondences) {
+    message += "; lower curveres.";
+  } else {
+    message += "; even at curveres 1 their points give more, so the curves need fewer points.";
+  }
+  throw std::length_error(message);
+}
+
+// The splines' point lists from the correspondence lists, with a warning
+// naming the curve knob when some were left out for not being finite. A
+// position comes from the destination curves (the source ones when
+// reversed) and a displacement from both.
+void set_fit_points(WarpGeo& geo) {
+  const FitPointsMade made =
+      make_fit_points(geo.x_list, geo.y_list, geo.spline_x.points, geo.spline_y.points);
+  if (made.positions_not_finite == 0 && made.values_not_finite == 0) return;
+  const char* position_knob = geo.reverse ? "srcgrid" : "dstgrid";
+  const char* other_knob = geo.reverse ? "dstgrid" : "srcgrid";
+  const std::string knob = made.positions_not_finite == 0 ? other_knob
+                           : made.values_not_finite == 0
+                               ? position_knob
+                               : std::string(position_knob) + " and " + other_knob;
+  speaker(geo).warning("Curve points that are not finite (NaN or infinite) in " + knob +
+                       " were left out of the warp.");
+}
+
 }  // namespace
 
 void build_correspondences(WarpGeo& geo) {
+  check_correspondence_count(geo);
   geo.x_list.clear();
   geo.y_list.clear();
   if (geo.src_curves != nullptr && geo.dst_curves != nullptr) {
@@ -104,9 +182,9 @@ void build_correspondences(WarpGeo& geo) {
 
     const std::vector<Stroke>& dst = geo.dst_curves->curves;
     for (size_t i = 0; i < geo.src_curves->curves.size(); ++i) {
+      if (!sampled(geo, i)) continue;
       const Stroke& curve = geo.src_curves->curves[i];
       const size_t n = curve.points.size();
-      if (n == 0 || i >= dst.size() || dst[i].points.size() < n) continue;
       if (curve.closed()) append_segment(geo, i, n - 1, 0);
       for (size_t j = 1; j < n; ++j) append_segment(geo, i, j - 1, j);
       if (!curve.closed()) {
@@ -116,8 +194,7 @@ void build_correspondences(WarpGeo& geo) {
       }
     }
   }
-  geo.spline_x.points = geo.x_list;
-  geo.spline_y.points = geo.y_list;
+  set_fit_points(geo);
   Zy::Math::fit_spline_pair(geo.spline_x, geo.spline_y);
 }
 

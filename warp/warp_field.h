@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 
 #include "warp/warp_geo.h"
 
@@ -15,6 +16,13 @@ struct MappedPoint {
   double y = 0.0;
 };
 
+// The most correspondences a warp is fitted to. The fit's time grows with
+// the cube of their number and its memory with the square: at this limit a
+// fit takes a few seconds on one core and about 0.6 GB at most (up to half
+// a minute when coincident positions need the slower solve), where 20000
+// would take minutes and about 10 GB.
+constexpr size_t kMaxCorrespondences = 5000;
+
 // Samples every curve pair into geo.x_list / geo.y_list and fits
 // geo.spline_x and geo.spline_y to them (a failed fit keeps the previous
 // coefficients). With `first_is_mask` it also copies destination curve 0 over
@@ -24,6 +32,14 @@ struct MappedPoint {
 // left out whole (no correspondences, no mask copy): pairing it point by
 // point would read past the destination set, and a part of a curve would
 // pull the warp towards a shape the user did not draw.
+//
+// The splines are fitted through the lists without the correspondences that
+// are not finite (reported once as a warning of the node, naming the curve
+// knob) and with those at one position merged (see make_fit_points).
+//
+// Throws std::length_error, naming the count and the knob curveres, and
+// changes nothing when the curves give more than kMaxCorrespondences
+// (counted before the mask drops samples).
 void build_correspondences(WarpGeo& geo);
 
 // Even-odd test of (x, y) against the mask outline, curve 0 of

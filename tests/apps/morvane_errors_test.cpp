@@ -2,6 +2,8 @@
 // standard error stream naming what to fix, a non-zero exit, nothing written.
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "program_runner.h"
 
 namespace morvane_test {
@@ -144,6 +146,52 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
     }
     EXPECT_THAT(files(), ElementsAre("a.exr", "bad.png", "bad.zy", "seq.0001.exr", "seq.0002.exr"));
   }
+}
+
+// A warp whose fit would take minutes and gigabytes is refused before any
+// work, in one line naming the node, the count and the knob to lower.
+TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
+  const auto circle = [](int n) {
+    std::vector<std::pair<double, double>> points;
+    for (int i = 0; i < n; ++i) {
+      const double a = 6.283185307179586 * i / n;
+      points.emplace_back(40 + 30 * std::cos(a), 30 + 20 * std::sin(a));
+    }
+    return "srcgrid {" + curve_text(points) + "}\n dstgrid {" + curve_text(points) + "}\n";
+  };
+  write_coded_image("a.exr", 16, 12);
+  write_file("two_thousand.zy", "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" +
+                                    circle(2000) + "}\n" + kWrite);
+  write_file("six_thousand.zy", "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" +
+                                    circle(6000) + "}\n" + kWrite);
+  const std::string example = "render '" MORVANE_EXAMPLES "/morph.zy' --frames 12 --set " +
+                              std::string("'Frames.file=") + path("out/m.#.png") + "'";
+  const struct {
+    std::string args, err;
+  } cases[] = {
+      {example + " --set Morph.curveres=400",
+       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 7602 "
+       "correspondences at curve resolution 400 (knob curveres), above the fit's limit of 5000; "
+       "lower curveres.\n"},
+      {example + " --set Morph.curveres=2000000000",
+       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 38000000002 "
+       "correspondences at curve resolution 2000000000 (knob curveres), above the fit's limit of "
+       "5000; lower curveres.\n"},
+      {"render two_thousand.zy",
+       "morvane: Node W cannot render frame 1: The curves of node M give 14000 correspondences at "
+       "curve resolution 7 (knob curveres), above the fit's limit of 5000; lower curveres.\n"},
+      {"render six_thousand.zy --set M.curveres=1",
+       "morvane: Node W cannot render frame 1: The curves of node M give 6000 correspondences at "
+       "curve resolution 1 (knob curveres), above the fit's limit of 5000; even at curveres 1 "
+       "their points give more, so the curves need fewer points.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult run = morvane(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_THAT(files(), ElementsAre("a.exr", "six_thousand.zy", "two_thousand.zy"));
 }
 
 // A value a host knob rejects is one line in all: the place, the node, the

@@ -1,6 +1,8 @@
 // `morvane render` end to end: scripts in, image files out.
 #include <gmock/gmock.h>
 
+#include <cmath>
+
 #include "program_runner.h"
 
 namespace morvane_test {
@@ -102,6 +104,38 @@ TEST_F(RenderTest, TranslatedCurvesTranslateTheImage) {
   ASSERT_EQ(run.status, 0) << run.err;
   // Output pixel (x, y) shows input pixel (x - 5, y + 3): its red and green say so.
   const ImageFile out = read_image("out.exr");
+  float worst = 0;
+  for (int y = 0; y < 45; ++y)
+    for (int x = 5; x < 64; ++x) {
+      const float* p = out.plane.pixel(x, y);
+      worst = std::max({worst, std::fabs(p[0] * 1000 - (x - 5 + 0.5f)),
+                        std::fabs(p[1] * 1000 - (y + 3 + 0.5f))});
+    }
+  EXPECT_LT(worst, 1e-3f) << "pixels off by up to " << worst;
+}
+
+// A curve point that is not finite (here NaN in the destination curve) is
+// left out with its samples, the rest still warps, and the node says so once
+// for the whole render.
+TEST_F(RenderTest, ACurvePointThatIsNotFiniteIsLeftOutWithOneWarning) {
+  write_coded_image("a.exr", 64, 48);
+  write_coded_image("b.exr", 64, 48, 0.5f);
+  std::vector<std::pair<double, double>> source = kQuad, moved = kQuad;
+  for (auto& p : moved) p.first += 5, p.second -= 3;
+  source.emplace_back(11, 24);
+  moved.emplace_back(std::nan(""), 21);
+  write_file("nan.zy", "Root { first_frame 1 last_frame 2 }\n" +
+                           morvane_script("showwhat srcwarp\n srcgrid {" + curve_text(source) +
+                                              "}\n dstgrid {" + curve_text(moved) + "}",
+                                          "out.#.exr"));
+  const RunResult run = morvane("render nan.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "morvane: warning: Node M: Curve points that are not finite (NaN or infinite) in "
+            "dstgrid were left out of the warp.\n"
+            "Wrote frame 1 to out.1.exr (1 of 2).\nWrote frame 2 to out.2.exr (2 of 2).\n");
+  // The four finite corners still translate the image by (5, -3).
+  const ImageFile out = read_image("out.2.exr");
   float worst = 0;
   for (int y = 0; y < 45; ++y)
     for (int x = 5; x < 64; ++x) {

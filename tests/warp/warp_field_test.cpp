@@ -272,5 +272,97 @@ TEST_F(Mask, EmptyMaskCurveLeavesEverythingOutside) {
   }
 }
 
+// Awkward but ordinary layouts still give a sound warp.
+
+// All correspondences on one line: the fit cannot tell how the warp changes
+// across the line, and the warp does not change across it. A curve moved
+// by (3, 4) moves every point by (3, 4), also 40 pixels off the line.
+TEST_F(WarpField, CorrespondencesOnOneLineMoveOffTheLineAsOnIt) {
+  struct Line {
+    const char* name;
+    ControlPoint a, b;
+    int curve_res;
+  };
+  for (const Line& line :
+       {Line{"level, two points", point(100, 300), point(500, 300), 1},
+        Line{"level, sampled", point(100, 300), point(500, 300), 7},
+        Line{"slanted, two points", point(123.5f, 71.25f), point(611, 433.5f), 1},
+        Line{"slanted, sampled", point(123.5f, 71.25f), point(611, 433.5f), 7},
+        Line{"upright, sampled", point(250, 40), point(250, 900), 5}}) {
+    for (const bool reverse : {false, true}) {
+      SCOPED_TRACE(testing::Message() << line.name << (reverse ? ", reverse" : ""));
+      src.curves.clear();
+      dst.curves.clear();
+      add(src, {line.a, line.b});
+      add(dst, {point(line.a.x + 3, line.a.y + 4), point(line.b.x + 3, line.b.y + 4)});
+      geo.curve_res = line.curve_res;
+      geo.reverse = reverse;
+      build_correspondences(geo);
+      // Along the line's normal, on both sides, and beyond its ends.
+      const double nx = -(line.b.y - line.a.y), ny = line.b.x - line.a.x;
+      const double unit = std::hypot(nx, ny);
+      const double mx = (line.a.x + line.b.x) / 2.0, my = (line.a.y + line.b.y) / 2.0;
+      for (const double off : {-40.0, -5.0, 0.0, 40.0, 300.0}) {
+        const double x = mx + off * nx / unit, y = my + off * ny / unit;
+        const MappedPoint m = map_point(geo, x, y);
+        const double sign = reverse ? 1.0 : -1.0;
+        // Sampled displacements are float differences, within 1e-5 of (3, 4).
+        EXPECT_NEAR(m.x, x + sign * 3.0, 1e-4) << off;
+        EXPECT_NEAR(m.y, y + sign * 4.0, 1e-4) << off;
+      }
+    }
+  }
+}
+
+// Two correspondences at one position: two curves that share a destination
+// end point but not the source one become one correspondence with the mean
+// displacement; curves that share both ends warp as if the point were
+// entered once.
+TEST_F(WarpField, CorrespondencesAtOnePositionAreMerged) {
+  const auto build = [this](ControlPoint second_source_start) {
+    src.curves.clear();
+    dst.curves.clear();
+    add(src, {point(100, 100), point(300, 100)});
+    add(dst, {point(105, 110), point(300, 120)});
+    add(src, {second_source_start, point(450, 330)});
+    add(dst, {point(300, 120), point(440, 320)});
+    add(src, {point(120, 400), point(250, 420), point(380, 500)});
+    add(dst, {point(125, 410), point(245, 425), point(390, 495)});
+    geo.curve_res = 4;
+    build_correspondences(geo);
+  };
+  // Destination (300, 120) shows source (300, 100) by one curve and
+  // (310, 130) by the other: the warp shows their mean, (305, 115).
+  build(point(310, 130));
+  MappedPoint m = map_point(geo, 300, 120);
+  EXPECT_NEAR(m.x, 305.0, 1e-4);
+  EXPECT_NEAR(m.y, 115.0, 1e-4);
+  // Nearby the warp stays near both: no swing of tens of pixels.
+  for (const auto& [x, y] : std::vector<std::pair<double, double>>{{304, 124}, {296, 117}}) {
+    m = map_point(geo, x, y);
+    EXPECT_LT(std::hypot(m.x - (x + 5), m.y - (y - 5)), 8.0) << x << "," << y;
+  }
+
+  // Joined at source (300, 100) too, the two curves warp exactly as one
+  // curve through the three points, which enters the shared point once.
+  build(point(300, 100));
+  std::vector<MappedPoint> joined;
+  const std::vector<std::pair<double, double>> probes = {{300, 120}, {200, 250}, {50, 40},
+                                                         {600, 700}, {440, 320}, {371, 222}};
+  for (const auto& [x, y] : probes) joined.push_back(map_point(geo, x, y));
+  src.curves.erase(src.curves.begin(), src.curves.begin() + 2);
+  dst.curves.erase(dst.curves.begin(), dst.curves.begin() + 2);
+  add(src, {point(100, 100), point(300, 100), point(450, 330)});
+  add(dst, {point(105, 110), point(300, 120), point(440, 320)});
+  build_correspondences(geo);
+  for (size_t i = 0; i < probes.size(); ++i) {
+    const MappedPoint once = map_point(geo, probes[i].first, probes[i].second);
+    EXPECT_NEAR(joined[i].x, once.x, 1e-6) << i;
+    EXPECT_NEAR(joined[i].y, once.y, 1e-6) << i;
+  }
+  EXPECT_NEAR(joined[0].x, 300.0, 1e-6);
+  EXPECT_NEAR(joined[0].y, 100.0, 1e-6);
+}
+
 }  // namespace
 }  // namespace Zarn::Morvane
