@@ -5,7 +5,7 @@
 #include <string>
 
 #include "Zy/Image/Node.h"
-#include "node/morvane_math.h"
+#include "Zy/Image/Render.h"
 #include "warp/fit_points.h"
 #include "warp/spline_pair.h"
 
