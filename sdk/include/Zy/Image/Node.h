@@ -20,7 +20,7 @@ enum class Severity { Warning, Error };
 
 class Node {
  public:
-  // The node's name in the script ("Morvane1").
+  // The node's name in the script ("Blur1").
   virtual const std::string& name() const = 0;
   // The operator made for this node.
   virtual Op* op() const = 0;

@@ -9,7 +9,7 @@
 //   int          3
 //   float        0.25
 //   bool         1, 0, true or false
-//   enumeration  an item label ("dstwarp") or its index (3)
+//   enumeration  an item label ("linear") or its index (3)
 //   animated     keys F1 V1 F2 V2 ...   (linear between keys, held outside)
 //   two doubles  "a b", or one value for both; each of them may be a braced
 //                key list: {keys 1 0 24 1} {keys 1 1 24 0}

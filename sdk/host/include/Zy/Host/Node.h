@@ -10,12 +10,12 @@
 // same order.
 //
 // A host program typically:
-//   Node node("Morvane", "Morvane1");
-//   node.knob("showwhat")->read_script("dstwarp");  // loading a script: no announcement
-//   node.store_knobs(context);                      // per frame, before validation
-//   node.set_knob("blend", "0.5");                  // a user edit: undo step, knob_changed
-//   node.press("src_key");                          // a button
-//   node.show_panel();                              // the panel was opened
+//   Node node("Blur", "Blur1");
+//   node.knob("filter")->read_script("box");  // loading a script: no announcement
+//   node.store_knobs(context);                // per frame, before validation
+//   node.set_knob("size", "0.5");             // a user edit: undo step, knob_changed
+//   node.press("reset");                      // a button
+//   node.show_panel();                        // the panel was opened
 //   node.undo_stack().undo();
 #pragma once
 

@@ -2,7 +2,8 @@
 // An OpenGL context that needs no display and no GPU: Mesa's surfaceless EGL
 // platform with a compatibility-profile context (OpenGL 1.x immediate mode
 // and client arrays work), drawing into a framebuffer object of a chosen size
-// whose pixels can be read back. Used by `morvane draw` and by the tests.
+// whose pixels can be read back: for host programs that draw without a
+// window, and for tests.
 //
 // Making a display and a context costs tens of milliseconds, so a program
 // makes one OffscreenGL and resizes its framebuffer as needed.
