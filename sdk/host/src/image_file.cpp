@@ -242,8 +242,6 @@ std::vector<unsigned char> encode_image(const std::string& path, const ImagePlan
   // fails, or even ends the process, cannot leave a partial file.
   std::vector<unsigned char> bytes;
   OIIO::Filesystem::IOVecOutput memory(bytes);
-  // One thread: a frame is encoded while the next one's rows take every core.
-  out->threads(1);
   if (!out->set_ioproxy(&memory) || !out->open(path, spec) ||
       !out->write_image(OIIO::TypeDesc::FLOAT, frame.data()) || !out->close())
     throw ImageFileError("Cannot write " + path + ": " + reason(out->geterror()));
