@@ -248,7 +248,7 @@ void ViewApp::refresh_render() {
   if (generation_ != 0 && knobs == requested_knobs_ && document_.node().name() == requested_node_ &&
       document_.frame() == requested_frame_ && proxy == requested_proxy_)
     return;
-  RenderRequest request;
+  PaneRenderRequest request;
   request.generation = ++generation_;
   request.node = document_.node().name();
   request.frame = document_.frame();
@@ -264,7 +264,7 @@ void ViewApp::refresh_render() {
 }
 
 void ViewApp::take_render() {
-  std::optional<RenderResult> result = renderer_.take();
+  std::optional<PaneRenderResult> result = renderer_.take();
   if (!result || result->generation != generation_) return;
   if (!result->error.empty()) {
     set_status(result->error);

@@ -47,7 +47,7 @@ float ViewPane::proxy() const {
   return std::max(std::exp2(std::ceil(std::log2(zoom_))), 1.0f / 64);
 }
 
-void ViewPane::show_image(const RenderResult& result) {
+void ViewPane::show_image(const PaneRenderResult& result) {
   const auto& image = result.image;
   if (image.box().w() <= 0 || image.box().h() <= 0) return;
   if (!texture_) glGenTextures(1, &texture_);

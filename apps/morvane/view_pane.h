@@ -40,7 +40,7 @@ class ViewPane {
   // 1, rounded up to a power of two so a small zoom step renders nothing anew.
   float proxy() const;
 
-  void show_image(const RenderResult& result);
+  void show_image(const PaneRenderResult& result);
   // Draws into the current OpenGL context's framebuffer.
   void draw();
 

@@ -48,7 +48,7 @@ BackgroundRenderer::~BackgroundRenderer() {
   thread_.join();
 }
 
-void BackgroundRenderer::request(RenderRequest request) {
+void BackgroundRenderer::request(PaneRenderRequest request) {
   {
     std::lock_guard<std::mutex> hold(lock_);
     newest_ = request.generation;
@@ -57,9 +57,9 @@ void BackgroundRenderer::request(RenderRequest request) {
   wanted_.notify_all();
 }
 
-std::optional<RenderResult> BackgroundRenderer::take() {
+std::optional<PaneRenderResult> BackgroundRenderer::take() {
   std::lock_guard<std::mutex> hold(lock_);
-  std::optional<RenderResult> result;
+  std::optional<PaneRenderResult> result;
   result.swap(result_);
   return result;
 }
@@ -76,7 +76,7 @@ bool BackgroundRenderer::stale(uint64_t generation) const {
 
 void BackgroundRenderer::run() {
   for (;;) {
-    RenderRequest request;
+    PaneRenderRequest request;
     {
       std::unique_lock<std::mutex> hold(lock_);
       wanted_.wait(hold, [this] { return stopping_ || pending_.has_value(); });
@@ -85,7 +85,7 @@ void BackgroundRenderer::run() {
       pending_.reset();
       rendering_ = true;
     }
-    RenderResult result;
+    PaneRenderResult result;
     bool cancelled = false;
     try {
       result = render(request);
@@ -101,10 +101,10 @@ void BackgroundRenderer::run() {
   }
 }
 
-RenderResult BackgroundRenderer::render(const RenderRequest& request) {
+PaneRenderResult BackgroundRenderer::render(const PaneRenderRequest& request) {
   using Clock = std::chrono::steady_clock;
   const Clock::time_point start = Clock::now();
-  RenderResult result;
+  PaneRenderResult result;
   result.generation = request.generation;
   result.proxy = request.proxy;
   try {

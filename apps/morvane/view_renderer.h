@@ -37,7 +37,7 @@ struct KnobText {
 // Every valued knob of every node of `graph`, in graph and declaration order.
 std::vector<KnobText> knob_texts(Zy::Host::Graph& graph);
 
-struct RenderRequest {
+struct PaneRenderRequest {
   uint64_t generation = 0;  // increases with every request
   std::string node;         // the node whose output is rendered
   double frame = 1.0;
@@ -45,7 +45,7 @@ struct RenderRequest {
   std::vector<KnobText> knobs;
 };
 
-struct RenderResult {
+struct PaneRenderResult {
   uint64_t generation = 0;
   float proxy = 1.0f;
   Zy::Image::ImagePlane image;  // empty when the render failed
@@ -64,16 +64,16 @@ class BackgroundRenderer {
   BackgroundRenderer& operator=(const BackgroundRenderer&) = delete;
 
   // Replaces any request not yet started and cancels one in flight.
-  void request(RenderRequest request);
+  void request(PaneRenderRequest request);
   // The newest result not yet taken, if any; results older than the newest
   // request are dropped.
-  std::optional<RenderResult> take();
+  std::optional<PaneRenderResult> take();
   // Whether a request is waiting or rendering.
   bool busy() const;
 
  private:
   void run();
-  RenderResult render(const RenderRequest& request);
+  PaneRenderResult render(const PaneRenderRequest& request);
   bool stale(uint64_t generation) const;
 
   std::unique_ptr<Zy::Host::Graph> graph_;
@@ -82,8 +82,8 @@ class BackgroundRenderer {
 
   mutable std::mutex lock_;
   std::condition_variable wanted_;
-  std::optional<RenderRequest> pending_;
-  std::optional<RenderResult> result_;
+  std::optional<PaneRenderRequest> pending_;
+  std::optional<PaneRenderResult> result_;
   uint64_t newest_ = 0;
   bool rendering_ = false;
   bool stopping_ = false;
