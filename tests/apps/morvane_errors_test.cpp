@@ -13,7 +13,21 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
-using ErrorTest = ProgramTest;
+class ErrorTest : public ProgramTest {
+ protected:
+  struct Refusal {
+    std::string args, err;
+  };
+  // Each `morvane ARGS` exits with 1 and says exactly its `err`.
+  void expect_refusals(const std::vector<Refusal>& refusals) const {
+    for (const Refusal& r : refusals) {
+      SCOPED_TRACE(r.args);
+      const RunResult run = morvane(r.args);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, r.err);
+    }
+  }
+};
 
 const char* const kWrite = "Write { name W inputs {M} file out/frame.####.png }\n";
 
@@ -166,9 +180,7 @@ TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
                                     circle(6000) + "}\n" + kWrite);
   const std::string example = "render '" MORVANE_EXAMPLES "/morph.zy' --frames 12 --set " +
                               std::string("'Frames.file=") + path("out/m.#.png") + "'";
-  const struct {
-    std::string args, err;
-  } cases[] = {
+  expect_refusals({
       {example + " --set Morph.curveres=400",
        "morvane: Node Frames cannot render frame 12: The curves of node Morph give 7602 "
        "correspondences at curve resolution 400 (knob curveres), above the fit's limit of 5000; "
@@ -184,13 +196,7 @@ TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
        "morvane: Node W cannot render frame 1: The curves of node M give 6000 correspondences at "
        "curve resolution 1 (knob curveres), above the fit's limit of 5000; even at curveres 1 "
        "their points give more, so the curves need fewer points.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const RunResult run = morvane(c.args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
-  }
+  });
   EXPECT_THAT(files(), ElementsAre("a.exr", "six_thousand.zy", "two_thousand.zy"));
 }
 
@@ -200,10 +206,7 @@ TEST_F(ErrorTest, ARejectedKnobValueIsOneLine) {
   write_coded_image("a.exr", 16, 12);
   write_file("good.zy",
              "Read { name A file a.exr }\nMorvane { name M inputs {A A} }\n" + std::string(kWrite));
-  const struct {
-    const char* args;
-    const char* err;
-  } cases[] = {
+  expect_refusals({
       {"render good.zy --set M.showwhat=3.5",
        "morvane: --set M.showwhat=3.5: node M (class Morvane) cannot take the value '3.5' for knob "
        "showwhat: \"3.5\" is neither one of the items src, srcwarp, dst, dstwarp, blend nor an "
@@ -211,13 +214,7 @@ TEST_F(ErrorTest, ARejectedKnobValueIsOneLine) {
       {"script good.zy --set M.blend=x",
        "morvane: --set M.blend=x: node M (class Morvane) cannot take the value 'x' for knob blend: "
        "\"x\" is not a finite number.\n"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.args);
-    const RunResult run = morvane(c.args);
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, c.err);
-  }
+  });
 }
 
 TEST_F(ErrorTest, ScriptThatCannotBeReadIsNamed) {

@@ -24,6 +24,20 @@ std::string morvane_script(const std::string& knobs, const std::string& output =
          knobs + "\n}\nWrite { name W inputs {M} file " + output + " datatype float }\n";
 }
 
+// How far a render of the coded image moved by (5, -3) is from showing, at
+// output pixel (x, y), input pixel (x - 5, y + 3) (its red and green say
+// which), over the pixels that have such an input.
+float off_by_translation(const ImageFile& out) {
+  float worst = 0;
+  for (int y = 0; y < 45; ++y)
+    for (int x = 5; x < 64; ++x) {
+      const float* p = out.plane.pixel(x, y);
+      worst = std::max({worst, std::fabs(p[0] * 1000 - (x - 5 + 0.5f)),
+                        std::fabs(p[1] * 1000 - (y + 3 + 0.5f))});
+    }
+  return worst;
+}
+
 TEST_F(RenderTest, ReadToWriteKeepsEveryValue) {
   write_coded_image("a.exr", 64, 48);
   write_file(
@@ -102,15 +116,8 @@ TEST_F(RenderTest, TranslatedCurvesTranslateTheImage) {
                                        "}\n dstgrid {" + curve_text(moved) + "}"));
   const RunResult run = morvane("render move.zy");
   ASSERT_EQ(run.status, 0) << run.err;
-  // Output pixel (x, y) shows input pixel (x - 5, y + 3): its red and green say so.
   const ImageFile out = read_image("out.exr");
-  float worst = 0;
-  for (int y = 0; y < 45; ++y)
-    for (int x = 5; x < 64; ++x) {
-      const float* p = out.plane.pixel(x, y);
-      worst = std::max({worst, std::fabs(p[0] * 1000 - (x - 5 + 0.5f)),
-                        std::fabs(p[1] * 1000 - (y + 3 + 0.5f))});
-    }
+  const float worst = off_by_translation(out);
   EXPECT_LT(worst, 1e-3f) << "pixels off by up to " << worst;
 }
 
@@ -136,13 +143,7 @@ TEST_F(RenderTest, ACurvePointThatIsNotFiniteIsLeftOutWithOneWarning) {
             "Wrote frame 1 to out.1.exr (1 of 2).\nWrote frame 2 to out.2.exr (2 of 2).\n");
   // The four finite corners still translate the image by (5, -3).
   const ImageFile out = read_image("out.2.exr");
-  float worst = 0;
-  for (int y = 0; y < 45; ++y)
-    for (int x = 5; x < 64; ++x) {
-      const float* p = out.plane.pixel(x, y);
-      worst = std::max({worst, std::fabs(p[0] * 1000 - (x - 5 + 0.5f)),
-                        std::fabs(p[1] * 1000 - (y + 3 + 0.5f))});
-    }
+  const float worst = off_by_translation(out);
   EXPECT_LT(worst, 1e-3f) << "pixels off by up to " << worst;
 }
 
