@@ -13,9 +13,11 @@ namespace morvane {
 
 namespace {
 
-std::string first_line(const std::string& text) {
-  const std::string line = text.substr(0, text.find('\n'));
-  return line.empty() ? "no message" : line;
+// The last line a Slurm command printed: its verdict, after any retries and warnings.
+std::string last_line(std::string text) {
+  while (!text.empty() && text.back() == '\n') text.pop_back();
+  if (text.empty()) return "no message";
+  return text.substr(text.rfind('\n') + 1);  // from 0 when there is one line: npos + 1
 }
 
 }  // namespace
@@ -65,7 +67,7 @@ std::string SlurmClient::submit(const std::vector<std::string>& options,
   // --parsable prints "JOBID" or "JOBID;CLUSTER".
   const std::string job = run.out.substr(0, run.out.find_first_of(";\n"));
   if (run.status != 0 || job.empty() || job.find_first_not_of("0123456789") != std::string::npos)
-    throw std::runtime_error("sbatch refused the job array: " + first_line(run.err));
+    throw std::runtime_error("sbatch refused the job array: " + last_line(run.err));
   return job;
 }
 
@@ -75,14 +77,14 @@ std::vector<ArrayTask> SlurmClient::tasks(const std::string& job) const {
                    "--Format=ArrayTaskID:|,State:|,exit_code:|"});
   if (run.status != 0) {
     if (run.err.find("Invalid job id") != std::string::npos) return {};
-    throw std::runtime_error("squeue cannot report job " + job + ": " + first_line(run.err));
+    throw std::runtime_error("squeue cannot report job " + job + ": " + last_line(run.err));
   }
   return parse_array_tasks(run.out);
 }
 
 bool SlurmClient::cancel(const std::string& job, std::string& why) const {
   const ProcessResult run = run_process({"scancel", job});
-  why = first_line(run.err);
+  why = last_line(run.err);
   return run.status == 0;
 }
 

@@ -234,6 +234,16 @@ TEST_F(FarmTest, ScriptThatCannotRenderIsRefusedBeforeAnythingIsSubmitted) {
   EXPECT_EQ(files(), std::vector<std::string>{"seq.zy"});  // no log folder: nothing was submitted
 }
 
+TEST_F(FarmTest, RefusedSubmissionIsReportedWithSlurmsReason) {
+  const RunResult run =
+      morvane("farm '" + kExample +
+              "' --partition no_such_partition --set 'Frames.file=" + frames("out") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "morvane: sbatch refused the job array: sbatch: error: Batch job submission failed: "
+            "Invalid partition name specified\n");
+}
+
 TEST_F(FarmTest, SignalCancelsTheJobArrayAndExitsWithTheShellsStatus) {
   const std::pair<int, int> signals[] = {{SIGINT, 130}, {SIGTERM, 143}};
   for (const auto& [signal, status] : signals) {
