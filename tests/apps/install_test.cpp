@@ -75,5 +75,22 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
   EXPECT_THAT(needed, Not(HasSubstr("ZyHost")));
 }
 
+// A host program of one's own builds against the installed host runtime and
+// finds the installed plug-in's class beside the host's own.
+TEST_F(InstallTest, OutOfTreeHostProgramLoadsTheInstalledPlugin) {
+  const std::string prefix = path("prefix"), host = path("host");
+  ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
+            0);
+  ASSERT_EQ(run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_HOST_SOURCE "' -B '" + host +
+                "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'"),
+            0);
+  ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + host + "'"), 0);
+  const std::string classes =
+      output_of("'" + host + "/list_classes' '" + prefix + "/lib/morvane/plugins'");
+  EXPECT_THAT(classes, HasSubstr("Morvane\n"));
+  EXPECT_THAT(classes, HasSubstr("Read\n"));
+  EXPECT_THAT(classes, Not(HasSubstr("failed")));
+}
+
 }  // namespace
 }  // namespace morvane_test
