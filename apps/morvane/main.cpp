@@ -6,6 +6,7 @@
 #include <iostream>
 #include <string>
 
+#include "draw_command.h"
 #include "farm_command.h"
 #include "frame_range.h"
 #include "library_lines.h"
@@ -123,9 +124,13 @@ int main(int argc, char** argv) {
   farm_app->add_flag("--dry-run", farm.dry_run,
                      "Checks the script and prints the submission without submitting it.");
 
+  morvane::DrawRequest draw;
+  CLI::App* draw_app = morvane::add_draw_command(app, draw);
+
   CLI11_PARSE(app, argc, argv);
 
   if (view_app->parsed()) return morvane::run_view(view);
+  if (draw_app->parsed()) return morvane::run_draw(draw);
 
   // A bad range is reported like a bad option.
   const auto read_frames = [](const std::string& text, std::optional<morvane::FrameRange>& into) {

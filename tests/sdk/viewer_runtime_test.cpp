@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -116,6 +117,39 @@ TEST_F(ViewerRuntime, MarksSelectablePointsWithAnOutlineThatFillsWhenSelected) {
   EXPECT_EQ(picture.at(16, 20), kGrey) << "just outside the outline";
   EXPECT_EQ(picture.at(52, 41), kRed) << "inside the selected point's filled square";
   EXPECT_EQ(picture.at(48, 43), kRed);
+}
+
+// Text keeps its size on screen at every zoom, starts at its point and
+// keeps every stroke of every glyph (a short vertex buffer once dropped
+// the last strokes of a lone "2").
+TEST_F(ViewerRuntime, DrawsTextAtAFixedScreenSizeFromItsPoint) {
+  viewer.set_size(100, 40);
+  struct Lit {
+    int count = 0, left = 1000, bottom = 1000, right = -1, top = -1;
+  };
+  // Pixels of the first glyph only: its cell is 6 font pixels wide.
+  auto lit = [&](const std::string& label, float zoom) {
+    knob().label_at = Vector2(10.0f / zoom, 10.0f / zoom);
+    knob().label = label;
+    viewer.set_view(zoom, Vector2(0.0f, 0.0f));
+    const Picture picture = draw();
+    Lit l;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 10 + 6 * GlPainter::kTextScale; ++x)
+        if (picture.at(x, y) == kRed) {
+          ++l.count;
+          l.left = std::min(l.left, x), l.right = std::max(l.right, x);
+          l.bottom = std::min(l.bottom, y), l.top = std::max(l.top, y);
+        }
+    return l;
+  };
+  const Lit two = lit("2", 1.0f), among = lit("2222", 1.0f), zoomed = lit("2", 4.0f);
+  EXPECT_GT(two.count, 20);
+  EXPECT_EQ(two.count, among.count) << "a lone glyph lost strokes";
+  EXPECT_EQ(zoomed.count, two.count) << "the size on screen follows the zoom";
+  EXPECT_EQ(zoomed.left, two.left);
+  EXPECT_EQ(zoomed.top, two.top);
+  EXPECT_EQ(two.top, 10 + 7 * GlPainter::kTextScale - 1) << "glyphs stand on the baseline";
 }
 
 // A press near a point reaches its callback with the pointer in the

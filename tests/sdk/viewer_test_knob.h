@@ -39,6 +39,8 @@ class PathKnob : public Knob {
   unsigned colour = 0xff000000u;  // red
   float scale = 1.0f;             // knob coordinates per image pixel
   bool anywhere = false;          // registers an ANYWHERE handle that adds points
+  std::string label;              // drawn with its baseline starting at label_at
+  Vector2 label_at;
   std::vector<Call> calls;
   Menu menu;
   int menu_answer = -1;  // the event code after the last menu
@@ -57,6 +59,7 @@ class PathKnob : public Knob {
       glEnd();
       end_handle(ctx);
     }
+    if (!label.empty()) gl_text(label.c_str(), label_at.x, label_at.y);
     for (size_t i = 0; i < points.size(); ++i)
       make_handle(SELECTABLE, ctx, point_callback, static_cast<int>(i),
                   Vector3(points[i].x, points[i].y, 0.0f));

@@ -3,6 +3,8 @@
 // recorded handle shapes.
 #include "Zy/Host/GlPainter.h"
 
+// OpenGL is called as ::glName: the plug-in API's drawing layer of the same
+// names (Zy/Image/GL.h) is visible in this namespace.
 #include <GL/gl.h>
 
 #include <cmath>
@@ -32,6 +34,10 @@ void GlPainter::begin_pass(bool drawing, const Matrix4& matrix) {
   open_ = false;
   primitive_.clear();
   recording_ = nullptr;
+  // What a pass that threw left behind is not drawn by the next.
+  lines_.clear();
+  triangles_.clear();
+  points_.clear();
 }
 
 void GlPainter::begin(unsigned mode) {
@@ -115,8 +121,9 @@ void GlPainter::colour(unsigned packed) {
 void GlPainter::text(const char* text, float x, float y, float) {
   if (!drawing_ || !text || !*text) return;
   const Vector2 at = matrix_.transform(Vector2(x, y));
-  // About 270 bytes of quads per character, as stb_easy_font documents.
-  std::vector<char> buffer(std::strlen(text) * 270 + 64);
+  // A quad takes 64 bytes and no glyph of the font has 16 strokes; a short
+  // buffer would silently drop strokes.
+  std::vector<char> buffer((std::strlen(text) + 1) * 16 * 64);
   const int quads = stb_easy_font_print(0.0f, 0.0f, const_cast<char*>(text), nullptr, buffer.data(),
                                         static_cast<int>(buffer.size()));
   // The font's vertices are x, y, z and four colour bytes, with y growing
@@ -162,26 +169,26 @@ void GlPainter::marker(Vector2 p, Marker style) {
 }
 
 void GlPainter::flush(float dx, float dy) {
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadIdentity();
-  glTranslatef(dx, dy, 0.0f);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glEnableClientState(GL_COLOR_ARRAY);
+  ::glMatrixMode(GL_MODELVIEW);
+  ::glPushMatrix();
+  ::glLoadIdentity();
+  ::glTranslatef(dx, dy, 0.0f);
+  ::glEnableClientState(GL_VERTEX_ARRAY);
+  ::glEnableClientState(GL_COLOR_ARRAY);
   auto draw = [](std::vector<Vertex>& batch, GLenum mode) {
     if (batch.empty()) return;
-    glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &batch[0].x);
-    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &batch[0].rgba);
-    glDrawArrays(mode, 0, static_cast<GLsizei>(batch.size()));
+    ::glVertexPointer(2, GL_FLOAT, sizeof(Vertex), &batch[0].x);
+    ::glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(Vertex), &batch[0].rgba);
+    ::glDrawArrays(mode, 0, static_cast<GLsizei>(batch.size()));
     batch.clear();
   };
   // Markers and text go over the lines they label.
   draw(lines_, GL_LINES);
   draw(triangles_, GL_TRIANGLES);
   draw(points_, GL_POINTS);
-  glDisableClientState(GL_COLOR_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
-  glPopMatrix();
+  ::glDisableClientState(GL_COLOR_ARRAY);
+  ::glDisableClientState(GL_VERTEX_ARRAY);
+  ::glPopMatrix();
 }
 
 }  // namespace Zy::Host

@@ -70,8 +70,8 @@ OffscreenGL::OffscreenGL(int width, int height) {
 OffscreenGL::~OffscreenGL() {
   auto display = static_cast<EGLDisplay>(display_);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, static_cast<EGLContext>(context_));
-  if (framebuffer_) glDeleteFramebuffers(1, &framebuffer_);
-  if (colour_buffer_) glDeleteRenderbuffers(1, &colour_buffer_);
+  if (framebuffer_) ::glDeleteFramebuffers(1, &framebuffer_);
+  if (colour_buffer_) ::glDeleteRenderbuffers(1, &colour_buffer_);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, static_cast<EGLContext>(context_));
   eglTerminate(display);
@@ -82,12 +82,12 @@ void OffscreenGL::make_current() {
   if (!eglMakeCurrent(static_cast<EGLDisplay>(display_), EGL_NO_SURFACE, EGL_NO_SURFACE,
                       static_cast<EGLContext>(context_)))
     fail("making the context current");
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  ::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
 }
 
 void OffscreenGL::resize(int width, int height) {
   GLint largest = 0;
-  glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
+  ::glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &largest);
   if (width < 1 || height < 1 || width > largest || height > largest)
     throw Image::Error("Offscreen OpenGL: a framebuffer of " + std::to_string(width) + " x " +
                        std::to_string(height) + " pixels cannot be made; each side must be 1 to " +
@@ -98,25 +98,26 @@ void OffscreenGL::resize(int width, int height) {
 }
 
 void OffscreenGL::make_framebuffer() {
-  if (!framebuffer_) glGenFramebuffers(1, &framebuffer_);
-  if (!colour_buffer_) glGenRenderbuffers(1, &colour_buffer_);
-  glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer_);
-  glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour_buffer_);
-  const GLenum status = glCheckFramebufferStatus(GL_FRAMEBUFFER);
+  if (!framebuffer_) ::glGenFramebuffers(1, &framebuffer_);
+  if (!colour_buffer_) ::glGenRenderbuffers(1, &colour_buffer_);
+  ::glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer_);
+  ::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  ::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  ::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
+                              colour_buffer_);
+  const GLenum status = ::glCheckFramebufferStatus(GL_FRAMEBUFFER);
   if (status != GL_FRAMEBUFFER_COMPLETE)
     throw Image::Error("Offscreen OpenGL: the " + std::to_string(width_) + " x " +
                        std::to_string(height_) + " framebuffer is incomplete (status 0x" +
                        std::to_string(status) + ").");
-  glViewport(0, 0, width_, height_);
+  ::glViewport(0, 0, width_, height_);
 }
 
 std::vector<uint8_t> OffscreenGL::read_rgba() const {
   std::vector<uint8_t> pixels(static_cast<size_t>(width_) * static_cast<size_t>(height_) * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  ::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
+  ::glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  ::glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
   return pixels;
 }
 

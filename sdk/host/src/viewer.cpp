@@ -3,6 +3,8 @@
 // selection and event dispatch. Drawing with OpenGL is in draw().
 #include "Zy/Host/Viewer.h"
 
+// OpenGL is called as ::glName: the plug-in API's drawing layer of the same
+// names (Zy/Image/GL.h) is visible in this namespace.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -379,28 +381,40 @@ bool Viewer::nudgeTransform(double& x, double& y, double factor, double* dx, dou
 }
 
 void Viewer::draw() {
-  glPushAttrib(GL_ALL_ATTRIB_BITS);
-  glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-  glViewport(0, 0, width_, height_);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_BLEND);
-  glDisable(GL_LIGHTING);
-  glDisable(GL_CULL_FACE);
-  glDisable(GL_SCISSOR_TEST);
-  glDisable(GL_TEXTURE_2D);
-  glDisable(GL_LINE_SMOOTH);
-  glLineWidth(1.0f);
-  glMatrixMode(GL_PROJECTION);
-  glPushMatrix();
-  glLoadIdentity();
-  glOrtho(0.0, width_, 0.0, height_, -1.0, 1.0);
-  glMatrixMode(GL_MODELVIEW);
-  glPushMatrix();
-  glLoadMatrixf(base_matrix().array());
-  glClearColor(static_cast<float>((background_ >> 24) & 0xff) / 255.0f,
-               static_cast<float>((background_ >> 16) & 0xff) / 255.0f,
-               static_cast<float>((background_ >> 8) & 0xff) / 255.0f, 1.0f);
-  glClear(GL_COLOR_BUFFER_BIT);
+  // The caller's OpenGL state comes back however the drawing ends (a
+  // preview that cannot be built throws).
+  struct SavedState {
+    SavedState() {
+      ::glPushAttrib(GL_ALL_ATTRIB_BITS);
+      ::glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+      ::glMatrixMode(GL_PROJECTION);
+      ::glPushMatrix();
+      ::glMatrixMode(GL_MODELVIEW);
+      ::glPushMatrix();
+    }
+    ~SavedState() {
+      ::glMatrixMode(GL_PROJECTION);
+      ::glPopMatrix();
+      ::glMatrixMode(GL_MODELVIEW);
+      ::glPopMatrix();
+      ::glPopClientAttrib();
+      ::glPopAttrib();
+    }
+  } saved;
+  ::glViewport(0, 0, width_, height_);
+  for (GLenum off : {GL_DEPTH_TEST, GL_BLEND, GL_LIGHTING, GL_CULL_FACE, GL_SCISSOR_TEST,
+                     GL_TEXTURE_2D, GL_LINE_SMOOTH})
+    ::glDisable(off);
+  ::glLineWidth(1.0f);
+  ::glMatrixMode(GL_PROJECTION);
+  ::glLoadIdentity();
+  ::glOrtho(0.0, width_, 0.0, height_, -1.0, 1.0);
+  ::glMatrixMode(GL_MODELVIEW);
+  ::glLoadMatrixf(base_matrix().array());
+  ::glClearColor(static_cast<float>((background_ >> 24) & 0xff) / 255.0f,
+                 static_cast<float>((background_ >> 16) & 0xff) / 255.0f,
+                 static_cast<float>((background_ >> 8) & 0xff) / 255.0f, 1.0f);
+  ::glClear(GL_COLOR_BUFFER_BIT);
 
   images_->draw_output();
   clear_geometry();
@@ -415,14 +429,6 @@ void Viewer::draw() {
     else
       painter_.flush(0.0f, 0.0f);
   }
-
-  glMatrixMode(GL_MODELVIEW);
-  glPopMatrix();
-  glMatrixMode(GL_PROJECTION);
-  glPopMatrix();
-  glMatrixMode(GL_MODELVIEW);
-  glPopClientAttrib();
-  glPopAttrib();
   redraw_ = false;
 }
 

@@ -2,6 +2,8 @@
 // Image textures and the textured preview mesh.
 #include "viewer_images.h"
 
+// OpenGL is called as ::glName: the plug-in API's drawing layer of the same
+// names (Zy/Image/GL.h) is visible in this namespace.
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -50,21 +52,21 @@ void ViewerImages::Texture::upload(bool smooth) {
   if (!dirty) return;
   dirty = false;
   if (plane.box().empty()) return;
-  if (!name) glGenTextures(1, &name);
-  glBindTexture(GL_TEXTURE_2D, name);
+  if (!name) ::glGenTextures(1, &name);
+  ::glBindTexture(GL_TEXTURE_2D, name);
   const GLint filter = smooth ? GL_LINEAR : GL_NEAREST;
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+  ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+  ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const std::vector<uint8_t> bytes = rgba_bytes(plane);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, plane.box().w(), plane.box().h(), 0, GL_RGBA,
-               GL_UNSIGNED_BYTE, bytes.data());
+  ::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, plane.box().w(), plane.box().h(), 0, GL_RGBA,
+                 GL_UNSIGNED_BYTE, bytes.data());
 }
 
 void ViewerImages::Texture::release() {
-  if (name) glDeleteTextures(1, &name);
+  if (name) ::glDeleteTextures(1, &name);
   name = 0;
 }
 
@@ -88,16 +90,16 @@ void ViewerImages::draw_output() {
   output_.upload(false);
   const Box& b = output_.plane.box();
   if (b.empty() || !output_.name) return;
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, output_.name);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
-  glBegin(GL_QUADS);
-  glTexCoord2f(0, 0), glVertex2i(b.x(), b.y());
-  glTexCoord2f(1, 0), glVertex2i(b.r(), b.y());
-  glTexCoord2f(1, 1), glVertex2i(b.r(), b.t());
-  glTexCoord2f(0, 1), glVertex2i(b.x(), b.t());
-  glEnd();
-  glDisable(GL_TEXTURE_2D);
+  ::glEnable(GL_TEXTURE_2D);
+  ::glBindTexture(GL_TEXTURE_2D, output_.name);
+  ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ::glBegin(GL_QUADS);
+  ::glTexCoord2f(0, 0), ::glVertex2i(b.x(), b.y());
+  ::glTexCoord2f(1, 0), ::glVertex2i(b.r(), b.y());
+  ::glTexCoord2f(1, 1), ::glVertex2i(b.r(), b.t());
+  ::glTexCoord2f(0, 1), ::glVertex2i(b.x(), b.t());
+  ::glEnd();
+  ::glDisable(GL_TEXTURE_2D);
 }
 
 void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
@@ -109,9 +111,9 @@ void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
   const float sv = static_cast<float>(uv_area_.h()) / static_cast<float>(b.h());
   const float ou = static_cast<float>(uv_area_.x() - b.x()) / static_cast<float>(b.w());
   const float ov = static_cast<float>(uv_area_.y() - b.y()) / static_cast<float>(b.h());
-  glEnable(GL_TEXTURE_2D);
-  glBindTexture(GL_TEXTURE_2D, input_.name);
-  glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  ::glEnable(GL_TEXTURE_2D);
+  ::glBindTexture(GL_TEXTURE_2D, input_.name);
+  ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   for (GeoOp* op : geometry) {
     GeometryList& list = op->geometry();
     for (int o = 0; o < list.objects(); ++o) {
@@ -120,10 +122,10 @@ void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
       const Attribute* uv = object.attribute(Group_Points, "uv");
       if (!uv || uv->floats_per_element() < 2) continue;
       const int points = static_cast<int>(object.points.size());
-      glMatrixMode(GL_MODELVIEW);
-      glPushMatrix();
-      glMultMatrixf(object.matrix.array());
-      glBegin(GL_TRIANGLES);
+      ::glMatrixMode(GL_MODELVIEW);
+      ::glPushMatrix();
+      ::glMultMatrixf(object.matrix.array());
+      ::glBegin(GL_TRIANGLES);
       for (const auto& primitive : object.primitives) {
         const auto* mesh = dynamic_cast<const Mesh*>(primitive.get());
         if (!mesh) continue;
@@ -134,17 +136,17 @@ void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
             continue;
           for (int corner : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
             const float* t = uv->element(corner);
-            glTexCoord2f(ou + su * t[0], ov + sv * t[1]);
-            glVertex2f(object.points[static_cast<size_t>(corner)].x,
-                       object.points[static_cast<size_t>(corner)].y);
+            ::glTexCoord2f(ou + su * t[0], ov + sv * t[1]);
+            ::glVertex2f(object.points[static_cast<size_t>(corner)].x,
+                         object.points[static_cast<size_t>(corner)].y);
           }
         }
       }
-      glEnd();
-      glPopMatrix();
+      ::glEnd();
+      ::glPopMatrix();
     }
   }
-  glDisable(GL_TEXTURE_2D);
+  ::glDisable(GL_TEXTURE_2D);
 }
 
 }  // namespace Zy::Host

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: Apache-2.0
+// `morvane draw`: the viewer offscreen, one picture pixel per image pixel
+// times the zoom, the image's bottom-left corner at the picture's.
+#include "draw_command.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <stdexcept>
+
+#include "Zy/Host/AtomicFile.h"
+#include "Zy/Host/ImageFile.h"
+#include "Zy/Host/OffscreenGL.h"
+#include "Zy/Host/Viewer.h"
+#include "Zy/Host/ViewerEvents.h"
+#include "session.h"
+
+namespace morvane {
+
+using namespace Zy::Host;
+using Zy::Host::Node;
+
+namespace {
+
+// The largest picture side drawn, in pixels.
+constexpr double kMaxSide = 16384.0;
+
+Node& viewed_node(const Graph& graph, const DrawRequest& request) {
+  if (!request.node.empty()) {
+    Node* node = graph.find(request.node);
+    if (!node)
+      throw std::invalid_argument("The script " + request.script + " has no node named \"" +
+                                  request.node + "\".");
+    if (!dynamic_cast<Iop*>(node->op()))
+      throw std::invalid_argument("The node " + request.node +
+                                  " makes no image, so there is nothing to draw.");
+    return *node;
+  }
+  for (const auto& node : graph.nodes())
+    if (node->class_name() == "Morvane") return *node;
+  throw std::invalid_argument("The script " + request.script +
+                              " has no Morvane node; name the node to draw with --node.");
+}
+
+std::string read_text_file(const std::string& path, const char* what) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (in) text << in.rdbuf();
+  if (!in || in.bad())
+    throw std::invalid_argument("Cannot read the " + std::string(what) + " " + path + ".");
+  return text.str();
+}
+
+// The Morvane curve knobs index point j of curve i as (i << 19) + 8 j.
+int point_handle_index(int curve, int point) {
+  return static_cast<int>((static_cast<unsigned>(curve) << 19) + 8u * static_cast<unsigned>(point));
+}
+
+// Selects each KNOB:CURVE.POINT among the point handles the knobs register.
+void select_points(Viewer& viewer, Node& node, const std::vector<std::string>& selections) {
+  for (const std::string& s : selections) {
+    const size_t colon = s.rfind(':');
+    const size_t dot = s.find('.', colon == std::string::npos ? 0 : colon);
+    int curve = -1, point = -1;
+    bool numbers = colon != std::string::npos && dot != std::string::npos;
+    if (numbers) {
+      std::istringstream c(s.substr(colon + 1, dot - colon - 1)), p(s.substr(dot + 1));
+      numbers = (c >> curve) && c.eof() && (p >> point) && p.eof() && curve >= 0 && point >= 0 &&
+                curve < 4096 && point < 65536;
+    }
+    if (!numbers)
+      throw std::invalid_argument("--select " + s +
+                                  ": expected KNOB:CURVE.POINT, curve and point counted from 0.");
+    const std::string name = s.substr(0, colon);
+    Knob* knob = node.knob(name);
+    if (!knob)
+      throw std::invalid_argument("--select " + s + ": the node " + node.name() +
+                                  " has no knob named \"" + name + "\".");
+    const int index = point_handle_index(curve, point);
+    const Handle* found = nullptr;
+    for (const Handle& h : viewer.registered_handles().handles())
+      if (h.knob == knob && h.kind == Knob::SELECTABLE && h.index == index) found = &h;
+    if (!found)
+      throw std::invalid_argument("--select " + s + ": " + node.name() + "." + name +
+                                  " shows no point " + std::to_string(point) + " on curve " +
+                                  std::to_string(curve) + " (both counted from 0).");
+    viewer.select(found->key());
+  }
+}
+
+// The framebuffer's pixels as an opaque float picture, rows counting upwards
+// as both OpenGL and the image files count them.
+ImagePlane picture_plane(const std::vector<uint8_t>& rgba, int width, int height) {
+  ChannelSet channels;
+  for (Channel z : {Chan_Red, Chan_Green, Chan_Blue, Chan_Alpha}) channels.insert(z);
+  ImagePlane plane(Box(0, 0, width, height), channels);
+  size_t k = 0;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x, k += 4) {
+      float* p = plane.writable_pixel(x, y);
+      for (int c = 0; c < 3; ++c)
+        p[c] = static_cast<float>(rgba[k + static_cast<size_t>(c)]) / 255.0f;
+      p[3] = 1.0f;
+    }
+  return plane;
+}
+
+}  // namespace
+
+CLI::App* add_draw_command(CLI::App& app, DrawRequest& request) {
+  CLI::App* draw = app.add_subcommand(
+      "draw",
+      "Draws the viewer offscreen as a user sees it (image, preview mesh, curve handles) into an "
+      "image file: at zoom 1 one picture pixel per image pixel, the image's bottom-left corner at "
+      "the picture's.");
+  draw->add_option("SCRIPT", request.script, "The script to draw.")->required();
+  draw->add_option("--output,-o", request.output, "The picture to write (e.g. view.png).")
+      ->required();
+  draw->add_option("--frame", request.frame,
+                   "The frame shown (default: the Root node's first frame, or 1).");
+  draw->add_option("--node", request.node, "The node shown (default: the first Morvane node).");
+  draw->add_option("--zoom", request.zoom, "Picture pixels per image pixel (default 1).")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const double zoom = std::atof(text.c_str());
+            return zoom > 0 && zoom <= 64 ? "" : "the zoom must be above 0 and at most 64";
+          },
+          "Z in (0, 64]"));
+  draw->add_option("--select", request.select,
+                   "Selects points before the events: KNOB:CURVE.POINT, counted from 0, "
+                   "comma-separated or repeated (e.g. srcgrid:0.2,srcgrid:0.3).")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  draw->add_option("--events", request.events,
+                   "Applies the viewer events of this file in order before drawing (one event "
+                   "a line; see docs/viewer-events.md).");
+  draw->add_option("--save", request.save,
+                   "Writes the script after the events, as `morvane script` prints it.");
+  draw->add_option("--set,-s", request.settings, "Sets a knob before drawing; repeatable.")
+      ->allow_extra_args(false);
+  return draw;
+}
+
+int run_draw(const DrawRequest& request) {
+  try {
+    check_writable(request.output, SampleType::Automatic);
+    check_output_folder(request.output);
+    if (!request.save.empty()) check_output_folder(request.save);
+    // A malformed events file fails before anything is drawn or saved.
+    std::vector<ViewerEventLine> events;
+    if (!request.events.empty())
+      events = parse_viewer_events(read_text_file(request.events, "events file"), request.events);
+
+    const Session session;
+    const auto graph = session.load(request.script, request.settings);
+    Node& node = viewed_node(*graph, request);
+    const double frame =
+        request.frame ? *request.frame : (graph->frame_range() ? graph->frame_range()->first : 1);
+
+    Viewer viewer;
+    viewer.set_node(&node);
+    viewer.set_frame(frame);
+    Iop& iop = *dynamic_cast<Iop*>(node.op());
+    iop.validate(true);
+    const Format& format = iop.format();
+    const double width = std::round(format.width() * request.zoom);
+    const double height = std::round(format.height() * request.zoom);
+    if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide))
+      throw std::invalid_argument(
+          "The picture of " + node.name() + " at zoom " + std::to_string(request.zoom) +
+          " would be " + std::to_string(static_cast<long>(width)) + " x " +
+          std::to_string(static_cast<long>(height)) + " pixels; each side must be 1 to " +
+          std::to_string(static_cast<int>(kMaxSide)) + ".");
+    viewer.set_size(static_cast<int>(width), static_cast<int>(height));
+    viewer.set_view(static_cast<float>(request.zoom), Vector2(0.0f, 0.0f));
+
+    select_points(viewer, node, request.select);
+    apply_viewer_events(viewer, events);
+
+    if (!request.save.empty()) {
+      std::ostringstream text;
+      graph->write(text);
+      const std::string saved = text.str();
+      write_file_atomically(request.save, std::vector<unsigned char>(saved.begin(), saved.end()));
+    }
+
+    viewer.render_images();
+    OffscreenGL gl(viewer.width(), viewer.height());
+    viewer.draw();
+    write_image(request.output, picture_plane(gl.read_rgba(), gl.width(), gl.height()), gl.width(),
+                gl.height(), SampleType::Automatic);
+    return 0;
+  } catch (const std::exception& e) {
+    std::cerr << "morvane: " << e.what() << '\n';
+    return 1;
+  }
+}
+
+}  // namespace morvane

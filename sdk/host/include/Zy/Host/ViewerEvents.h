@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: Apache-2.0
+// Viewer events as text, one a line, so that an edit in the viewer can be
+// written down, replayed (`morvane draw --events`) and checked. Blank lines
+// and lines starting with '#' are skipped. Positions are in full-size image
+// pixels of the viewed node (the curves' own coordinates, origin at the
+// image's bottom-left corner); MODS is any of shift, ctrl and alt joined by
+// '+':
+//   press X Y [MODS] [left|right]   a button press (default left)
+//   drag X Y [MODS]                 the pointer moved with the button held
+//   release X Y [MODS]              the button released
+//   key NAME [MODS]                 Left, Right, Up, Down, Delete or a letter
+//   menu ITEM                       the answer the next context menu gets:
+//                                   an item id, or 0 to dismiss it
+//   text X Y STRING                 STRING (the rest of the line) handed to
+//                                   the handle at (X, Y)
+//   frame F                         shows frame F
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Zy/Host/ApiNames.h"
+#include "Zy/Host/Viewer.h"
+
+namespace Zy::Host {
+
+struct ViewerEventLine {
+  enum class Kind { Press, Drag, Release, Key, Menu, Text, Frame };
+  Kind kind = Kind::Press;
+  double x = 0.0, y = 0.0;  // full-size image pixels
+  int state = 0;            // SHIFT, CTRL, ALT_LEFT bits
+  int button = 1;           // 1 left, 3 right
+  int key = 0;              // a ViewerContext key code
+  int item = 0;             // the menu answer
+  double frame = 0.0;
+  std::string text;
+  int line = 0;  // where it was read
+};
+
+// Reads every event of `text`. Throws ScriptError "FILE:LINE: ..." naming
+// `file`, the line and what is wrong at the first malformed line.
+std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const std::string& file);
+
+// Applies the events to `viewer` in order; menu answers are queued for the
+// context menus that the events open (a menu with no answer left is
+// dismissed). The viewer's node must be set.
+void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events);
+
+}  // namespace Zy::Host

@@ -1,0 +1,233 @@
+// SPDX-License-Identifier: Apache-2.0
+// The viewer event reader and player.
+#include "Zy/Host/ViewerEvents.h"
+
+#include <cctype>
+#include <charconv>
+#include <cmath>
+#include <deque>
+#include <memory>
+
+#include "Zy/Host/Script.h"
+
+namespace Zy::Host {
+
+namespace {
+
+using Kind = ViewerEventLine::Kind;
+
+class LineReader {
+ public:
+  LineReader(std::string_view line, const std::string& file, int number)
+      : rest_(line), file_(file), number_(number) {}
+
+  [[noreturn]] void fail(const std::string& what) const {
+    throw ScriptError(ScriptPlace{file_, number_}.describe() + ": " + what);
+  }
+
+  // The next blank-separated word, or "" at the end of the line.
+  std::string_view word() {
+    skip_blanks();
+    size_t n = 0;
+    while (n < rest_.size() && !std::isspace(static_cast<unsigned char>(rest_[n]))) ++n;
+    std::string_view w = rest_.substr(0, n);
+    rest_.remove_prefix(n);
+    return w;
+  }
+  std::string_view rest() {
+    skip_blanks();
+    return rest_;
+  }
+
+  double number(const char* what) {
+    const std::string_view w = word();
+    if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
+    double value = 0.0;
+    const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
+    if (error != std::errc() || end != w.data() + w.size() || !std::isfinite(value))
+      fail(std::string("expected ") + what + " as a finite number, not \"" + std::string(w) + "\"");
+    return value;
+  }
+
+  int integer(const char* what) {
+    const std::string_view w = word();
+    if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
+    int value = 0;
+    const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
+    if (error != std::errc() || end != w.data() + w.size())
+      fail(std::string("expected ") + what + " as a whole number, not \"" + std::string(w) + "\"");
+    return value;
+  }
+
+  void end() {
+    const std::string_view w = word();
+    if (!w.empty()) fail("unexpected \"" + std::string(w) + "\" at the end of the line");
+  }
+
+ private:
+  void skip_blanks() {
+    while (!rest_.empty() && std::isspace(static_cast<unsigned char>(rest_.front())))
+      rest_.remove_prefix(1);
+  }
+
+  std::string_view rest_;
+  const std::string& file_;
+  int number_;
+};
+
+int modifiers(std::string_view word, const LineReader& in) {
+  int state = 0;
+  while (true) {
+    const size_t plus = word.find('+');
+    const std::string_view name = word.substr(0, plus);
+    int bit = 0;
+    if (name == "shift")
+      bit = SHIFT;
+    else if (name == "ctrl")
+      bit = CTRL;
+    else if (name == "alt")
+      bit = ALT_LEFT;
+    else
+      in.fail("unknown modifier \"" + std::string(name) +
+              "\"; modifiers are shift, ctrl and alt joined by +");
+    if (state & bit) in.fail("the modifier \"" + std::string(name) + "\" is given twice");
+    state |= bit;
+    if (plus == std::string_view::npos) return state;
+    word.remove_prefix(plus + 1);
+  }
+}
+
+int key_code(std::string_view name, const LineReader& in) {
+  if (name == "Left") return LeftArrowKey;
+  if (name == "Right") return RightArrowKey;
+  if (name == "Up") return UpArrowKey;
+  if (name == "Down") return DownArrowKey;
+  if (name == "Delete") return DeleteKey;
+  if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
+    return std::tolower(static_cast<unsigned char>(name[0]));
+  in.fail("unknown key \"" + std::string(name) +
+          "\"; keys are Left, Right, Up, Down, Delete and letters");
+}
+
+ViewerEventLine read_event(std::string_view line, const std::string& file, int number) {
+  LineReader in(line, file, number);
+  ViewerEventLine e;
+  e.line = number;
+  const std::string_view verb = in.word();
+  if (verb == "press" || verb == "drag" || verb == "release") {
+    e.kind = verb == "press" ? Kind::Press : verb == "drag" ? Kind::Drag : Kind::Release;
+    e.x = in.number("X");
+    e.y = in.number("Y");
+    bool have_mods = false, have_button = false;
+    for (std::string_view w = in.word(); !w.empty(); w = in.word()) {
+      if (e.kind == Kind::Press && (w == "left" || w == "right")) {
+        if (have_button) in.fail("the button is given twice");
+        e.button = w == "left" ? 1 : 3;
+        have_button = true;
+      } else if (!have_mods && !have_button) {
+        e.state = modifiers(w, in);
+        have_mods = true;
+      } else {
+        in.fail("unexpected \"" + std::string(w) + "\"; a " + std::string(verb) +
+                " takes X Y [MODS]" + (e.kind == Kind::Press ? " [left|right]" : ""));
+      }
+    }
+  } else if (verb == "key") {
+    e.kind = Kind::Key;
+    const std::string_view name = in.word();
+    if (name.empty()) in.fail("expected a key name but the line ends");
+    e.key = key_code(name, in);
+    const std::string_view mods = in.word();
+    if (!mods.empty()) e.state = modifiers(mods, in);
+    in.end();
+  } else if (verb == "menu") {
+    e.kind = Kind::Menu;
+    e.item = in.integer("a menu item id");
+    in.end();
+  } else if (verb == "text") {
+    e.kind = Kind::Text;
+    e.x = in.number("X");
+    e.y = in.number("Y");
+    e.text = std::string(in.rest());
+  } else if (verb == "frame") {
+    e.kind = Kind::Frame;
+    e.frame = in.number("a frame");
+    in.end();
+  } else {
+    in.fail("unknown event \"" + std::string(verb) +
+            "\"; events are press, drag, release, key, menu, text and frame");
+  }
+  return e;
+}
+
+}  // namespace
+
+std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const std::string& file) {
+  std::vector<ViewerEventLine> events;
+  int number = 0;
+  while (!text.empty()) {
+    const size_t newline = text.find('\n');
+    std::string_view line = text.substr(0, newline);
+    text.remove_prefix(newline == std::string_view::npos ? text.size() : newline + 1);
+    ++number;
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t'))
+      line.remove_suffix(1);
+    size_t first = 0;
+    while (first < line.size() && std::isspace(static_cast<unsigned char>(line[first]))) ++first;
+    if (first == line.size() || line[first] == '#') continue;
+    events.push_back(read_event(line.substr(first), file, number));
+  }
+  return events;
+}
+
+void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events) {
+  auto answers = std::make_shared<std::deque<int>>();
+  viewer.set_menu_chooser([answers](const Menu&, float, float) {
+    if (answers->empty()) return 0;
+    const int item = answers->front();
+    answers->pop_front();
+    return item;
+  });
+  // Full-size image pixels to viewer pixels, through the proxy scale of the
+  // frame shown.
+  auto at = [&viewer](const ViewerEventLine& e) {
+    const Vector2 image = viewer.node()->ui_context().to_proxy(
+        Vector2(static_cast<float>(e.x), static_cast<float>(e.y)));
+    return viewer.to_viewer(image);
+  };
+  for (const ViewerEventLine& e : events) {
+    switch (e.kind) {
+      case Kind::Press: {
+        const Vector2 p = at(e);
+        viewer.press(p.x, p.y, e.button, e.state);
+        break;
+      }
+      case Kind::Drag: {
+        const Vector2 p = at(e);
+        viewer.drag(p.x, p.y, e.state);
+        break;
+      }
+      case Kind::Release: {
+        const Vector2 p = at(e);
+        viewer.release(p.x, p.y, e.state);
+        break;
+      }
+      case Kind::Key:
+        viewer.key(e.key, e.state);
+        break;
+      case Kind::Menu:
+        answers->push_back(e.item);
+        break;
+      case Kind::Text: {
+        const Vector2 p = at(e);
+        viewer.text(p.x, p.y, e.text);
+        break;
+      }
+      case Kind::Frame:
+        viewer.set_frame(e.frame);
+        break;
+    }
+  }
+}
+
+}  // namespace Zy::Host
