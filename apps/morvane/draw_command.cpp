@@ -9,13 +9,13 @@
 #include <fstream>
 #include <iostream>
 #include <sstream>
-#include <stdexcept>
 
 #include "Zy/Host/AtomicFile.h"
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Host/OffscreenGL.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Host/ViewerEvents.h"
+#include "Zy/Image/Error.h"
 #include "session.h"
 
 namespace morvane {
@@ -32,17 +32,17 @@ Node& viewed_node(const Graph& graph, const DrawRequest& request) {
   if (!request.node.empty()) {
     Node* node = graph.find(request.node);
     if (!node)
-      throw std::invalid_argument("The script " + request.script + " has no node named \"" +
-                                  request.node + "\".");
+      throw Zy::Image::Error("The script " + request.script + " has no node named \"" +
+                             request.node + "\".");
     if (!dynamic_cast<Iop*>(node->op()))
-      throw std::invalid_argument("The node " + request.node +
-                                  " makes no image, so there is nothing to draw.");
+      throw Zy::Image::Error("The node " + request.node +
+                             " makes no image, so there is nothing to draw.");
     return *node;
   }
   for (const auto& node : graph.nodes())
     if (node->class_name() == "Morvane") return *node;
-  throw std::invalid_argument("The script " + request.script +
-                              " has no Morvane node; name the node to draw with --node.");
+  throw Zy::Image::Error("The script " + request.script +
+                         " has no Morvane node; name the node to draw with --node.");
 }
 
 std::string read_text_file(const std::string& path, const char* what) {
@@ -50,7 +50,7 @@ std::string read_text_file(const std::string& path, const char* what) {
   std::ostringstream text;
   if (in) text << in.rdbuf();
   if (!in || in.bad())
-    throw std::invalid_argument("Cannot read the " + std::string(what) + " " + path + ".");
+    throw Zy::Image::Error("Cannot read the " + std::string(what) + " " + path + ".");
   return text.str();
 }
 
@@ -72,21 +72,21 @@ void select_points(Viewer& viewer, Node& node, const std::vector<std::string>& s
                 curve < 4096 && point < 65536;
     }
     if (!numbers)
-      throw std::invalid_argument("--select " + s +
-                                  ": expected KNOB:CURVE.POINT, curve and point counted from 0.");
+      throw Zy::Image::Error("--select " + s +
+                             ": expected KNOB:CURVE.POINT, curve and point counted from 0.");
     const std::string name = s.substr(0, colon);
     Knob* knob = node.knob(name);
     if (!knob)
-      throw std::invalid_argument("--select " + s + ": the node " + node.name() +
-                                  " has no knob named \"" + name + "\".");
+      throw Zy::Image::Error("--select " + s + ": the node " + node.name() +
+                             " has no knob named \"" + name + "\".");
     const int index = point_handle_index(curve, point);
     const Handle* found = nullptr;
     for (const Handle& h : viewer.registered_handles().handles())
       if (h.knob == knob && h.kind == Knob::SELECTABLE && h.index == index) found = &h;
     if (!found)
-      throw std::invalid_argument("--select " + s + ": " + node.name() + "." + name +
-                                  " shows no point " + std::to_string(point) + " on curve " +
-                                  std::to_string(curve) + " (both counted from 0).");
+      throw Zy::Image::Error("--select " + s + ": " + node.name() + "." + name +
+                             " shows no point " + std::to_string(point) + " on curve " +
+                             std::to_string(curve) + " (both counted from 0).");
     viewer.select(found->key());
   }
 }
@@ -169,7 +169,7 @@ int run_draw(const DrawRequest& request) {
     const double width = std::round(format.width() * request.zoom);
     const double height = std::round(format.height() * request.zoom);
     if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide))
-      throw std::invalid_argument(
+      throw Zy::Image::Error(
           "The picture of " + node.name() + " at zoom " + std::to_string(request.zoom) +
           " would be " + std::to_string(static_cast<long>(width)) + " x " +
           std::to_string(static_cast<long>(height)) + " pixels; each side must be 1 to " +
