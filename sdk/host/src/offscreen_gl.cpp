@@ -74,7 +74,9 @@ OffscreenGL::~OffscreenGL() {
   if (colour_buffer_) ::glDeleteRenderbuffers(1, &colour_buffer_);
   eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
   eglDestroyContext(display, static_cast<EGLContext>(context_));
-  eglTerminate(display);
+  // The display stays initialised: an EGL display is one per process and
+  // may serve another context, and terminating it unloads Mesa's driver,
+  // which loses track of memory of its own (a leak LeakSanitizer reports).
   eglReleaseThread();
 }
 
