@@ -92,16 +92,27 @@ float jack_radians(double degrees) {
   return static_cast<float>(degrees * kQuarterTurn / 90.0);
 }
 
-Matrix4 jack_matrix(const Grid_Knob& k) {
-  const Vector2& c = k.jack_center;
-  Matrix4 m;
-  m.translation(c.x + k.jack_offset.x, c.y + k.jack_offset.y, 0.0f);
+namespace {
+
+// Multiplies the linear part of the jack transform into `m` on the right:
+// S(1 / aspect, 1) R(angle + axis) K(skew) S(scale) R(-axis) S(aspect, 1),
+// so that scaling and turning happen in square units.
+void multiply_jack_linear(Matrix4& m, const Grid_Knob& k) {
   m.scale(static_cast<float>(1.0 / k.pixel_aspect), 1.0f, 1.0f);
   m.rotateZ(jack_radians(k.jack_angle + k.jack_axis_angle));
   m.skew(k.jack_skew);
   m.scale(k.jack_scale.x, k.jack_scale.y, 1.0f);
   m.rotateZ(jack_radians(-k.jack_axis_angle));
   m.scale(static_cast<float>(k.pixel_aspect), 1.0f, 1.0f);
+}
+
+}  // namespace
+
+Matrix4 jack_matrix(const Grid_Knob& k) {
+  const Vector2& c = k.jack_center;
+  Matrix4 m;
+  m.translation(c.x + k.jack_offset.x, c.y + k.jack_offset.y, 0.0f);
+  multiply_jack_linear(m, k);
   m.translate(-c.x, -c.y, 0.0f);
   return m;
 }
@@ -337,13 +348,8 @@ bool jack_pivot_callback(ViewerContext* ctx, Knob* knob, int) {
   k.jack_center = p;
   // The offset that keeps M(snapshot) where it is about the new pivot:
   // offset += A d - d, A the linear part of M.
-  Matrix4 a;
-  a.scaling(static_cast<float>(1.0 / k.pixel_aspect), 1.0f, 1.0f);
-  a.rotateZ(jack_radians(k.jack_angle + k.jack_axis_angle));
-  a.skew(k.jack_skew);
-  a.scale(k.jack_scale.x, k.jack_scale.y, 1.0f);
-  a.rotateZ(jack_radians(-k.jack_axis_angle));
-  a.scale(static_cast<float>(k.pixel_aspect), 1.0f, 1.0f);
+  Matrix4 a = Matrix4::identity();
+  multiply_jack_linear(a, k);
   a.translate(d.x, d.y, 0.0f);
   const Vector2 moved = a.transform(Vector2(0.0f, 0.0f));
   k.jack_offset = k.jack_offset + moved - d;
