@@ -166,6 +166,18 @@ TEST_F(KnobCommands, OpeningThePanelHidesTheCurvesTheOutputDoesNotShow) {
   }
 }
 
+// Opening the panel opens undo steps that change no text; they must not end
+// what could be redone.
+TEST_F(KnobCommands, OpeningThePanelKeepsWhatCouldBeRedone) {
+  EXPECT_EQ(node->press("src_key"), 1);
+  ASSERT_TRUE(node->undo_stack().undo());
+  ASSERT_TRUE(src_knob()->keyshapes.empty());
+  EXPECT_EQ(node->show_panel(), 1);
+  EXPECT_EQ(node->undo_stack().redo_size(), 1u);
+  EXPECT_TRUE(node->undo_stack().redo());
+  EXPECT_EQ(src_knob()->keyshapes.count(10.0), 1u);
+}
+
 TEST_F(KnobCommands, ChangingTheOutputModeUpdatesTheFlags) {
   EXPECT_TRUE(node->set_knob("showwhat", "src"));
   EXPECT_FALSE(src_knob()->hide_flag);

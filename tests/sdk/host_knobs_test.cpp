@@ -320,6 +320,61 @@ TEST_F(HostKnobs, EditsAreUndoneAndRedoneThroughTheirScriptText) {
   EXPECT_EQ(undo.redo_size(), 0u);
 }
 
+// A step that changes nothing (the panel opening opens such steps) is no
+// step: it neither ends what could be redone nor stays to be undone.
+TEST_F(HostKnobs, AStepThatChangesNothingKeepsWhatCouldBeRedone) {
+  UndoStack& undo = node.undo_stack();
+  node.set_knob("count", "9");
+  node.set_knob("count", "10");
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(undo.redo_size(), 1u);
+  node.knob("gain")->new_undo(nullptr);
+  node.knob("path")->new_undo("nothing");
+  node.knob("path")->extra_undo();
+  EXPECT_EQ(undo.redo_size(), 1u) << "no text changed";
+  EXPECT_TRUE(undo.redo());
+  EXPECT_EQ(text("count"), "10");
+  EXPECT_TRUE(undo.undo());
+  EXPECT_TRUE(undo.undo()) << "the empty steps are passed over";
+  EXPECT_EQ(text("count"), "5");
+
+  // A step whose change has happened ends the redo history, even before the
+  // next step opens.
+  node.knob("gain")->new_undo(nullptr);
+  node.knob("gain")->read_script("0.75");
+  EXPECT_EQ(undo.redo_size(), 0u);
+  EXPECT_FALSE(undo.redo());
+  EXPECT_EQ(text("gain"), "0.75");
+}
+
+// One action (a viewer gesture) is one step, however many steps its edits
+// open over however many knobs; each knob comes back to its text from
+// before the action.
+TEST_F(HostKnobs, StepsOpenedDuringOneActionAreUndoneAtOnce) {
+  UndoStack& undo = node.undo_stack();
+  undo.begin_action();
+  node.knob("count")->new_undo(nullptr);
+  node.knob("gain")->extra_undo();
+  node.knob("count")->new_undo(nullptr);
+  node.knob("count")->read_script("6");
+  undo.begin_action();  // nested: still the same action
+  node.knob("gain")->new_undo(nullptr);
+  node.knob("gain")->read_script("0.5");
+  undo.end_action();
+  node.knob("count")->new_undo(nullptr);
+  node.knob("count")->read_script("7");
+  undo.end_action();
+  node.knob("count")->new_undo(nullptr);  // after the action: a step of its own
+  node.knob("count")->read_script("8");
+  EXPECT_EQ(undo.size(), 2u);
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "7");
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "5");
+  EXPECT_EQ(text("gain"), "0.25");
+  EXPECT_FALSE(undo.undo());
+}
+
 // Steps opened under one undo key merge while nothing else comes between,
 // so a run of nudges is undone at once; another key or a plain step ends the run.
 TEST_F(HostKnobs, UndoStepsUnderOneKeyMerge) {

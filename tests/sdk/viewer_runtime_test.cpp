@@ -221,6 +221,26 @@ TEST_F(ViewerRuntime, RoutesDragsAndTheReleaseToTheHandleThatTookThePress) {
   EXPECT_EQ(knob().points[1], Vector2(50.0f, 10.0f));
 }
 
+TEST_F(ViewerRuntime, APressWithItsDragsIsOneUndoStep) {
+  knob().points = {{10.0f, 10.0f}, {50.0f, 10.0f}};
+  for (int gesture = 0; gesture < 2; ++gesture) {
+    const Vector2 p = knob().points[0];
+    viewer.press(p.x, p.y, 1, 0);
+    viewer.drag(p.x + 5.0f, p.y, 0);
+    viewer.drag(p.x + 10.0f, p.y + 2.0f, 0);
+    viewer.release(p.x + 10.0f, p.y + 2.0f, 0);
+  }
+  EXPECT_EQ(knob().points[0], Vector2(30.0f, 14.0f));
+  UndoStack& undo = node.undo_stack();
+  EXPECT_EQ(undo.size(), 2u);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(knob().points[0], Vector2(20.0f, 12.0f)) << "the second gesture, all of it";
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(knob().points[0], Vector2(10.0f, 10.0f));
+  EXPECT_TRUE(undo.redo());
+  EXPECT_EQ(knob().points[0], Vector2(20.0f, 12.0f));
+}
+
 TEST_F(ViewerRuntime, AHandoverRegisteredDuringThePressTakesItsDragsAndTheSelection) {
   knob().points = {{10.0f, 10.0f}};
   knob().anywhere = true;

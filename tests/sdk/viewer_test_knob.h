@@ -7,6 +7,8 @@
 // a nudge, and asks for the menu on a right-button press.
 #pragma once
 
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,17 @@ class PathKnob : public Knob {
     glLoadMatrixf(ctx->modelmatrix.array());
   }
 
+  // The points as script text, so the host's undo steps see them change.
+  void write_script(std::ostream& out, const char*, bool) const override {
+    for (const Vector2& p : points) out << p.x << ' ' << p.y << ' ';
+  }
+  bool read_script(const char* text) override {
+    std::istringstream in(text);
+    points.clear();
+    for (float x, y; in >> x >> y;) points.push_back(Vector2(x, y));
+    return true;
+  }
+
   void record(const char* name, ViewerContext* ctx, int index) {
     calls.push_back(Call{name, ctx->event(), index, ctx->x(), ctx->y(), ctx->key_,
                          ctx->text_ ? ctx->text_ : ""});
@@ -84,6 +97,7 @@ class PathKnob : public Knob {
         }
         return true;
       case DRAG:
+        k->new_undo(nullptr);  // every drag opens a step, as the curve knobs' do
         p = Vector2(ctx->x(), ctx->y());
         return true;
       case KEY: {

@@ -8,10 +8,31 @@
 
 namespace Zy::Host {
 
+bool UndoStack::changes(const Step& step) {
+  return std::any_of(step.entries.begin(), step.entries.end(),
+                     [](const Entry& e) { return knob_script_text(*e.knob) != e.before; });
+}
+
+bool UndoStack::last_step_changed() const {
+  // Steps not yet known to change anything lie on top of the history.
+  for (auto step = done_.rbegin(); step != done_.rend() && step->open; ++step)
+    if (changes(*step)) return true;
+  return false;
+}
+
+void UndoStack::settle() {
+  if (!last_step_changed()) return;
+  undone_.clear();
+  for (auto step = done_.rbegin(); step != done_.rend() && step->open; ++step) step->open = false;
+}
+
 void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
   if (replaying_) return;
-  if (undo_key && !done_.empty() && done_.back().key == undo_key) {
+  const bool joins = (action_has_step_ && !done_.empty()) ||
+                     (undo_key && !done_.empty() && done_.back().key == undo_key);
+  if (joins) {
     add_to_step(knob);
+    if (action_depth_ > 0) action_has_step_ = true;
     return;
   }
   record_step(label, knob, knob_script_text(knob));
@@ -20,9 +41,18 @@ void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
 
 void UndoStack::record_step(const char* label, Knob& knob, std::string before) {
   if (replaying_) return;
-  undone_.clear();
+  settle();
   done_.push_back(Step{label ? label : "", nullptr, {}});
   done_.back().entries.push_back(Entry{&knob, std::move(before), {}});
+  if (action_depth_ > 0) action_has_step_ = true;
+}
+
+void UndoStack::begin_action() {
+  ++action_depth_;
+}
+
+void UndoStack::end_action() {
+  if (action_depth_ > 0 && --action_depth_ == 0) action_has_step_ = false;
 }
 
 void UndoStack::add_to_step(Knob& knob) {
@@ -52,6 +82,7 @@ void UndoStack::replay(Step& step, std::string Entry::*text_of) {
 }
 
 bool UndoStack::undo() {
+  settle();
   while (!done_.empty()) {
     Step step = std::move(done_.back());
     done_.pop_back();
@@ -69,10 +100,12 @@ bool UndoStack::undo() {
 }
 
 bool UndoStack::redo() {
+  settle();
   if (undone_.empty()) return false;
   Step step = std::move(undone_.back());
   undone_.pop_back();
   replay(step, &Entry::after);
+  step.open = false;
   done_.push_back(std::move(step));
   return true;
 }

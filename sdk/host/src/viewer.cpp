@@ -41,7 +41,17 @@ Viewer::Viewer() : images_(std::make_unique<ViewerImages>()) {}
 
 Viewer::~Viewer() = default;
 
+void Viewer::begin_action() {
+  if (node_) node_->undo_stack().begin_action();
+}
+
+void Viewer::end_action() {
+  if (node_) node_->undo_stack().end_action();
+}
+
 void Viewer::set_node(Node* node) {
+  if (in_press_) end_action();
+  in_press_ = false;
   node_ = node;
   selection_.clear();
   pressed_.reset();
@@ -233,10 +243,12 @@ bool Viewer::press(float x, float y, int button, int state) {
   pointer_ = Vector2(x, y);
   state_ = state;
   key_ = button_ = button;
+  if (in_press_) end_action();  // a press whose release never came
   pressed_.reset();
   handover_.reset();
   box_start_.reset();
   in_press_ = true;
+  begin_action();
   redraw_ = true;
   run_pass(PUSH, false);
   const Handle* hit = registry_.pick(pointer_, true);
@@ -306,6 +318,7 @@ bool Viewer::release(float x, float y, int state) {
   pressed_.reset();
   handover_.reset();
   box_start_.reset();
+  if (in_press_) end_action();
   in_press_ = false;
   redraw_ = true;
   return took;
@@ -325,7 +338,9 @@ bool Viewer::key(int code, int state) {
     if (targets.empty() && under) targets.push_back(*under);
   }
   bool took = false;
+  begin_action();
   for (const Handle& h : targets) took = call(h, KEY) || took;
+  end_action();
   return took;
 }
 
@@ -336,7 +351,9 @@ bool Viewer::text(float x, float y, const std::string& text) {
   if (!hit) return false;
   const Handle target = *hit;
   text_ = text.c_str();
+  begin_action();
   const bool took = call(target, TEXT);
+  end_action();
   text_ = nullptr;
   return took;
 }

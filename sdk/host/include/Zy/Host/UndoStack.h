@@ -2,6 +2,11 @@
 // holding a knob's text before a change and Knob::extra_undo adds another
 // knob to it; undo gives every knob of the last step its earlier text back
 // through read_script and announces the change, redo the reverse.
+//
+// A step that changes nothing is no step: an undo passes over it, and it
+// does not end what could be redone (the panel opening, say, opens such
+// steps). What could be redone ends when a step is known to have changed a
+// knob's text.
 #pragma once
 
 #include <string>
@@ -18,7 +23,7 @@ namespace Zy::Host {
 class UndoStack {
  public:
   // Opens a step (named by `label`, or unnamed) holding `knob`'s text now.
-  // Clears what could be redone. Ignored while an undo or redo is replaying.
+  // Ignored while an undo or redo is replaying.
   // A step opened with a non-null `undo_key` equal to the last step's joins
   // that step instead (adding `knob` when it is not in it yet), so a run of
   // edits under one key, such as nudges, is one step.
@@ -29,6 +34,13 @@ class UndoStack {
   // Adds `knob`'s text now to the step just opened (once per knob); opens an
   // unnamed step when there is none.
   void add_to_step(Knob& knob);
+
+  // Between begin_action and end_action (calls nest) every step opened
+  // joins the action's first step, so one action of the user (a press with
+  // its drags and release in the viewer, a key) is undone at once, however
+  // many knobs and steps its edits open.
+  void begin_action();
+  void end_action();
 
   // Restores the knobs of the last step that changed anything; steps whose
   // knobs all still have their earlier text (a step opened for a change
@@ -41,7 +53,7 @@ class UndoStack {
 
   // Steps recorded and not undone, and steps undone and not redone.
   size_t size() const { return done_.size(); }
-  size_t redo_size() const { return undone_.size(); }
+  size_t redo_size() const { return last_step_changed() ? 0 : undone_.size(); }
   // The label of the last recorded step ("" when unnamed or none).
   std::string last_label() const { return done_.empty() ? std::string() : done_.back().label; }
 
@@ -55,7 +67,13 @@ class UndoStack {
     std::string label;
     const void* key = nullptr;
     std::vector<Entry> entries;
+    bool open = true;  // not yet known to change anything
   };
+
+  static bool changes(const Step& step);
+  bool last_step_changed() const;
+  // Ends what could be redone once an open step has changed something.
+  void settle();
 
   // Reads `text_of` of every entry back into its knob, then announces each.
   void replay(Step& step, std::string Entry::*text_of);
@@ -63,6 +81,8 @@ class UndoStack {
   std::vector<Step> done_;
   std::vector<Step> undone_;
   bool replaying_ = false;
+  int action_depth_ = 0;
+  bool action_has_step_ = false;  // the current action opened its step
 };
 
 }  // namespace Zy::Host

@@ -32,6 +32,9 @@
 // selection (Shift keeps it) and dragging from there selects every
 // SELECTABLE handle inside the dragged box.
 //
+// Undo. Everything the callbacks change from a press to its release, in
+// one key or in one text is one step of the node's undo stack.
+//
 // Keys go to the POSITION handle under the pointer if there is one, else to
 // every selected handle, else to the handle under the pointer. Arrow keys
 // are the nudge keys: nudgeTransform moves by one unit of the handle's own
@@ -161,6 +164,10 @@ class Viewer : public ViewerContext {
   // Calls the handle's callback with `code` at the current pointer.
   bool call(const Handle& handle, int code);
   Matrix4 base_matrix() const;
+  // One user action on the node's undo stack: a press to its release, a
+  // key, a text.
+  void begin_action();
+  void end_action();
   Iop* viewed_iop() const;
 
   Node* node_ = nullptr;
