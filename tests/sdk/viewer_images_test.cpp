@@ -16,6 +16,7 @@
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 #include "Zy/Image/Render.h"
+#include "offscreen_context.h"
 
 namespace Zy::Host {
 namespace {
@@ -60,11 +61,6 @@ Op* make_mirror(Image::Node* node) {
   return new MirrorRender(node);
 }
 const Op::Description mirror_record("ViewerTestMirror", make_mirror, "test");
-
-OffscreenGL& gl() {
-  static OffscreenGL context(64, 64);
-  return context;
-}
 
 // Each pixel says where it is: red 10 x + 20, green 10 y + 30, blue 200.
 ImagePlane coded_image() {

@@ -17,6 +17,7 @@
 #include "Zy/Host/OffscreenGL.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Image/Error.h"
+#include "offscreen_context.h"
 #include "viewer_test_knob.h"
 
 namespace Zy::Host {
@@ -30,13 +31,6 @@ Op* make_path_op(Image::Node* node) {
   return new PathOp(node);
 }
 const Op::Description path_record("ViewerTestPath", make_path_op, "test");
-
-// One display and context for the whole program: making them costs far
-// more than a test.
-OffscreenGL& gl() {
-  static OffscreenGL context(64, 64);
-  return context;
-}
 
 using Rgb = std::array<int, 3>;
 

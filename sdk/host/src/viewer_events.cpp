@@ -39,25 +39,8 @@ class LineReader {
     return rest_;
   }
 
-  double number(const char* what) {
-    const std::string_view w = word();
-    if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
-    double value = 0.0;
-    const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
-    if (error != std::errc() || end != w.data() + w.size() || !std::isfinite(value))
-      fail(std::string("expected ") + what + " as a finite number, not \"" + std::string(w) + "\"");
-    return value;
-  }
-
-  int integer(const char* what) {
-    const std::string_view w = word();
-    if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
-    int value = 0;
-    const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
-    if (error != std::errc() || end != w.data() + w.size())
-      fail(std::string("expected ") + what + " as a whole number, not \"" + std::string(w) + "\"");
-    return value;
-  }
+  double number(const char* what) { return read<double>(what, "a finite number"); }
+  int integer(const char* what) { return read<int>(what, "a whole number"); }
 
   void end() {
     const std::string_view w = word();
@@ -65,6 +48,17 @@ class LineReader {
   }
 
  private:
+  template <typename T>
+  T read(const char* what, const char* kind) {
+    const std::string_view w = word();
+    if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
+    T value{};
+    const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
+    if (error != std::errc() || end != w.data() + w.size() || !std::isfinite(value))
+      fail(std::string("expected ") + what + " as " + kind + ", not \"" + std::string(w) + "\"");
+    return value;
+  }
+
   void skip_blanks() {
     while (!rest_.empty() && std::isspace(static_cast<unsigned char>(rest_.front())))
       rest_.remove_prefix(1);
