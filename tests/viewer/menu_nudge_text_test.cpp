@@ -123,6 +123,18 @@ TEST_F(MenuTest, AShiftNudgeOfATangentEndMirrorsTheOtherTangent) {
   EXPECT_FALSE(viewer.key('q', 0)) << "not a nudge key";
 }
 
+// A run of nudges is one undo step: a single undo takes the point back
+// from where three presses of an arrow key left it.
+TEST_F(MenuTest, ARunOfNudgesIsUndoneAtOnce) {
+  src().current_curves.curves = curves({{point(40, 100), point(100, 100), point(220, 100)}}).curves;
+  select(0, 1);
+  const std::string before = knob_script_text(src());
+  for (int i = 0; i < 3; ++i) EXPECT_TRUE(viewer.key(Zy::Image::UpArrowKey, 0));
+  EXPECT_EQ(src_point(0, 1).y, 103.0f);
+  EXPECT_TRUE(node->undo_stack().undo());
+  EXPECT_EQ(knob_script_text(src()), before);
+}
+
 // Text handed to point 1 of curve 0 at (100, 100), shown at frame 1.
 class TextTest : public CurveViewer {
  protected:

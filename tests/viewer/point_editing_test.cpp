@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "tests/curves/curve_builders.h"
+#include "Zy/Host/HostKnobs.h"
 #include "viewer_fixture.h"
 
 namespace morvane_viewer_test {
@@ -162,6 +163,20 @@ TEST_F(EditTest, ANewCurveInBothKnobsAndEveryKeyshape) {
   }
   EXPECT_EQ(src().current_curves.curves[1].points[0].x, 210.0f) << "dragged by the hand-over";
   EXPECT_EQ(src().current_curves.curves[1].points[0].y, 160.0f);
+}
+
+// One undo step restores both knobs, and every key of each, after a
+// structural edit: the edit opens steps on both knobs, which the viewer
+// groups into the one action of the press.
+TEST_F(EditTest, OneUndoRestoresBothKnobsAfterAStructuralEdit) {
+  add_keys();
+  const std::string src_before = Zy::Host::knob_script_text(src());
+  const std::string dst_before = Zy::Host::knob_script_text(dst());
+  click(200, 150, kCreate);
+  ASSERT_EQ(dst().current_curves.curves.size(), 2u);
+  EXPECT_TRUE(node->undo_stack().undo());
+  EXPECT_EQ(Zy::Host::knob_script_text(src()), src_before);
+  EXPECT_EQ(Zy::Host::knob_script_text(dst()), dst_before);
 }
 
 }  // namespace

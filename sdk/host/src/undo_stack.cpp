@@ -28,8 +28,9 @@ void UndoStack::settle() {
 
 void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
   if (replaying_) return;
-  const bool joins = (action_has_step_ && !done_.empty()) ||
-                     (undo_key && !done_.empty() && done_.back().key == undo_key);
+  const bool in_action = action_has_step_ && !done_.empty();
+  if (in_action && undo_key) join_keyed_run(undo_key);
+  const bool joins = in_action || (undo_key && !done_.empty() && done_.back().key == undo_key);
   if (joins) {
     add_to_step(knob);
     if (action_depth_ > 0) action_has_step_ = true;
@@ -45,6 +46,21 @@ void UndoStack::record_step(const char* label, Knob& knob, std::string before) {
   done_.push_back(Step{label ? label : "", nullptr, {}});
   done_.back().entries.push_back(Entry{&knob, std::move(before), {}});
   if (action_depth_ > 0) action_has_step_ = true;
+}
+
+void UndoStack::join_keyed_run(const void* undo_key) {
+  Step& step = done_.back();
+  if (step.key) return;
+  step.key = undo_key;
+  if (done_.size() < 2 || changes(step)) return;
+  Step& previous = done_[done_.size() - 2];
+  if (previous.key != undo_key) return;
+  for (Entry& e : step.entries) {
+    const bool known = std::any_of(previous.entries.begin(), previous.entries.end(),
+                                   [&](const Entry& p) { return p.knob == e.knob; });
+    if (!known) previous.entries.push_back(std::move(e));
+  }
+  done_.pop_back();
 }
 
 void UndoStack::begin_action() {

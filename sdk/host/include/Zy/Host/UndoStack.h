@@ -71,6 +71,11 @@ class UndoStack {
   };
 
   static bool changes(const Step& step);
+  // A keyed step opened inside an action gives the action's step its key;
+  // when that step has changed nothing yet and the step before it holds the
+  // same key, the two become one, so a run of keyed actions (nudges, each
+  // opening an unkeyed step first) is one step.
+  void join_keyed_run(const void* undo_key);
   bool last_step_changed() const;
   // Ends what could be redone once an open step has changed something.
   void settle();
