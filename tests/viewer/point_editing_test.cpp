@@ -5,8 +5,8 @@
 // both knobs and every keyshape.
 #include <cmath>
 
-#include "tests/curves/curve_builders.h"
 #include "Zy/Host/HostKnobs.h"
+#include "tests/curves/curve_builders.h"
 #include "viewer_fixture.h"
 
 namespace morvane_viewer_test {
