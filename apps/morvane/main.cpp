@@ -89,6 +89,10 @@ int main(int argc, char** argv) {
       ->check(CLI::Range(400, 16384));
   view_app->add_option("--height", view.height, "The window's height in pixels.")
       ->check(CLI::Range(300, 16384));
+  view_app
+      ->add_option("--zoom", view.zoom,
+                   "The first view's zoom, viewer pixels per image pixel (default: fit).")
+      ->check(CLI::Range(1.0 / 64, 64.0));
   view_app->add_flag("--timing", view.timing,
                      "Prints how long each drag takes to reach the screen and each exact image "
                      "takes after the last change.");

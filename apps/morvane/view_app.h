@@ -15,7 +15,8 @@
 //   ready window=ID          the first frame is on the screen (X11 window id)
 //   widget NAME X Y W H      where a widget is (see view_widget_log.h)
 //   image X Y W H            where the image's full frame shows in the window
-//   exact GENERATION         the exact image for the latest change is shown
+//   render GENERATION        an exact image is asked for (the preview shows meanwhile)
+//   exact GENERATION         the exact image asked for last is shown
 //   saved PATH               the script was saved
 //   status TEXT              the status line shows TEXT (an error, or what was done)
 //   timing ...               latencies, with --timing
@@ -29,6 +30,7 @@
 
 #include "view_command.h"
 #include "view_document.h"
+#include "view_menu.h"
 #include "view_pane.h"
 #include "view_panel.h"
 #include "view_renderer.h"
@@ -57,6 +59,11 @@ class ViewApp {
   void handle_key(const InputEvent& event);
   void handle_button(const InputEvent& event);
   void handle_move(const InputEvent& event);
+  // Hands the pointer's last position to the Viewer as one drag per frame.
+  void flush_drag();
+  // The modifier bits of ViewerContext for GLFW's, or for the keys held now.
+  static int viewer_state(int glfw_mods);
+  int viewer_state_now() const;
   void layout();
   void draw_panel();
   void draw_frame_bar();
@@ -65,6 +72,11 @@ class ViewApp {
   void set_status(const std::string& text);
   void undo(bool redo);
   void request_close();
+  void show_node(Zy::Host::Node& node);
+  // The view of the first frame: the requested zoom, or the image fitted.
+  void first_view();
+  // Shows the document's frame in the Viewer.
+  void show_frame();
   // Asks for a new exact image when the knobs, frame, node or proxy changed.
   void refresh_render();
   void take_render();
@@ -78,6 +90,7 @@ class ViewApp {
   ViewPanel panel_;
   ViewTimeline timeline_;
   ViewPane pane_;
+  ViewMenu menu_;
   BackgroundRenderer renderer_;
 
   Gesture gesture_;
@@ -89,7 +102,8 @@ class ViewApp {
   std::string status_;         // the last message (an error or what was done)
   double render_seconds_ = 0;  // of the last exact image
   bool image_current_ = false;
-  int image_w_ = 0, image_h_ = 0;  // full-size pixels of the shown image
+  bool drag_pending_ = false;  // the pointer moved with a button on the handles
+  double drag_x_ = 0, drag_y_ = 0, drag_time_ = 0;
 
   // What the last render request was made for.
   uint64_t generation_ = 0;

@@ -10,6 +10,7 @@ struct ViewRequest {
   std::string script;
   std::string node;  // the node shown first; empty: the first that is not a Read or Write
   int width = 1280, height = 800;
+  float zoom = 0.0f;    // the first view's zoom, image centred on whole pixels; 0: fit
   bool timing = false;  // print the latency of every drawn edit and exact image
 };
 

@@ -1,56 +1,48 @@
 // SPDX-License-Identifier: Apache-2.0
-// The viewer pane of `morvane view`: where in the window the image shows,
-// at which zoom and pan, and the exact image the background render made.
-// Window positions are pixels from the window's top-left corner; viewer
-// pixels start at the pane's bottom-left corner.
+// The viewer pane of `morvane view`: the host's Viewer placed in the window,
+// with the conversions between window positions (pixels from the window's
+// top-left corner) and viewer pixels (from the pane's bottom-left corner),
+// and what the pane shows: the exact image when it is up to date, the
+// preview geometry over the last exact image while it is not.
+//
+// The Viewer draws over the viewport (0, 0, width, height), so the pane
+// lies at the window's bottom-left corner.
 #pragma once
 
+#include "Zy/Host/Viewer.h"
 #include "view_renderer.h"
 
 namespace morvane {
 
 class ViewPane {
  public:
-  ViewPane();
-  ~ViewPane();
-  ViewPane(const ViewPane&) = delete;
-  ViewPane& operator=(const ViewPane&) = delete;
+  Zy::Host::Viewer& viewer() { return viewer_; }
 
-  // The pane's rectangle in the window and the window's height.
-  void place(int x, int y, int w, int h, int window_height);
+  // The pane's size; it lies at the bottom-left of a window `window_height` high.
+  void place(int w, int h, int window_height);
   bool contains(double window_x, double window_y) const;
-  int width() const { return w_; }
-  int height() const { return h_; }
-  // Viewer pixels of a window position.
-  float viewer_x(double window_x) const { return static_cast<float>(window_x - x_); }
-  float viewer_y(double window_y) const { return static_cast<float>(y_ + h_ - window_y); }
-  float window_x(float viewer_x) const { return static_cast<float>(x_) + viewer_x; }
-  float window_y(float viewer_y) const { return static_cast<float>(y_ + h_) - viewer_y; }
+  int width() const { return viewer_.width(); }
+  int height() const { return viewer_.height(); }
+  int top() const { return window_h_ - viewer_.height(); }  // window pixels
+  float viewer_x(double window_x) const { return static_cast<float>(window_x); }
+  float viewer_y(double window_y) const { return static_cast<float>(window_h_ - window_y); }
+  float window_x(float viewer_x) const { return viewer_x; }
+  float window_y(float viewer_y) const { return static_cast<float>(window_h_) - viewer_y; }
 
-  // View control: viewer pixels per image pixel, and where the image's
-  // bottom-left corner lies in viewer pixels.
-  float zoom() const { return zoom_; }
-  float pan_x() const { return pan_x_; }
-  float pan_y() const { return pan_y_; }
-  void zoom_about(float factor, float viewer_x, float viewer_y);
-  void pan_by(float dx, float dy);
-  // Fits an image of `width` x `height` full-size pixels into the pane.
-  void fit(int width, int height);
   // The proxy scale the exact image is rendered at: the zoom, no larger than
-  // 1, rounded up to a power of two so a small zoom step renders nothing anew.
+  // 1, rounded up to a power of two so that a small zoom step renders
+  // nothing anew.
   float proxy() const;
 
-  void show_image(const PaneRenderResult& result);
-  // Draws into the current OpenGL context's framebuffer.
+  // A render for the shown state arrived: its image shows, the preview not.
+  void show_exact(PaneRenderResult& result);
+  // The knobs changed since the exact image: the preview shows over it.
+  void show_preview();
   void draw();
 
  private:
-  int x_ = 0, y_ = 0, w_ = 1, h_ = 1, window_h_ = 1;
-  float zoom_ = 1.0f;
-  float pan_x_ = 0.0f, pan_y_ = 0.0f;
-  unsigned texture_ = 0;
-  int image_x_ = 0, image_y_ = 0, image_w_ = 0, image_h_ = 0;
-  float image_proxy_ = 1.0f;
+  Zy::Host::Viewer viewer_;
+  int window_h_ = 1;
 };
 
 }  // namespace morvane

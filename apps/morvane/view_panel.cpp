@@ -38,18 +38,21 @@ std::string shown_label(const std::string& label) {
 }
 
 // The knob's text with value `index` set to `value` at `frame`: a constant
-// stays a constant, an animated value gets (or replaces) a key there.
-std::string text_with(const NumberKnob& knob, size_t index, double value, double frame) {
+// stays a constant, an animated value gets (or replaces) a key there. With
+// `key_all`, every value gets a key at `frame` holding its value there.
+std::string text_with(const NumberKnob& knob, size_t index, double value, double frame,
+                      bool key_all = false) {
   std::ostringstream out;
   for (size_t i = 0; i < knob.count(); ++i) {
     const Zy::Host::AnimatedValue& v = knob.value(i);
     if (i) out << ' ';
-    if (!v.animated()) {
+    if (!v.animated() && !key_all) {
       out << number_text(i == index ? value : v.constant());
       continue;
     }
     std::vector<Zy::Host::ValueKey> keys = v.keys();
-    if (i == index) {
+    if (i == index || key_all) {
+      if (i != index) value = v.at(frame);
       auto at = std::find_if(keys.begin(), keys.end(),
                              [frame](const Zy::Host::ValueKey& k) { return k.frame >= frame; });
       if (at != keys.end() && at->frame == frame)
@@ -71,7 +74,10 @@ bool ViewPanel::draw() {
   bool changed = draw_node_list();
   ImGui::Separator();
   row_open_ = false;
+  // Room on each line for the label and the key button after a value.
+  ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
   for (Knob* knob : document_.node().knobs()) changed |= draw_knob(*knob);
+  ImGui::PopItemWidth();
   return changed;
 }
 
@@ -146,6 +152,12 @@ bool ViewPanel::draw_knob(Knob& knob) {
     }
     default:
       changed = draw_number(knob);
+      if (!knob.tooltip().empty() && ImGui::IsItemHovered())
+        ImGui::SetTooltip("%s", knob.tooltip().c_str());
+      widgets_.last_item("knob:" + knob.name());
+      changed |= draw_key_button(knob);
+      row_open_ = false;
+      return changed;
   }
   if (host->kind() != Zy::Image::Named_Knob && host->kind() != Zy::Image::Text_Knob &&
       !knob.tooltip().empty() && ImGui::IsItemHovered())
@@ -217,6 +229,27 @@ bool ViewPanel::draw_number(Knob& knob) {
       return changed;
     }
   }
+}
+
+bool ViewPanel::draw_key_button(Knob& knob) {
+  const auto& number = static_cast<const NumberKnob&>(knob);
+  const double frame = document_.frame();
+  bool keyed = false;  // every value has a key at this frame
+  for (size_t i = 0; i < number.count(); ++i) {
+    const auto& keys = number.value(i).keys();
+    keyed = std::any_of(keys.begin(), keys.end(),
+                        [frame](const Zy::Host::ValueKey& k) { return k.frame == frame; });
+    if (!keyed) break;
+  }
+  ImGui::SameLine();
+  if (keyed) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.8f, 0.5f, 0.1f, 1.0f));
+  const bool pressed = ImGui::SmallButton(("key##" + knob.name()).c_str());
+  if (keyed) ImGui::PopStyleColor();
+  widgets_.last_item("key:" + knob.name());
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("Sets a key at this frame holding the value shown, which animates it.");
+  if (!pressed) return false;
+  return set(knob, text_with(number, 0, number.value(0).at(frame), frame, true));
 }
 
 bool ViewPanel::draw_curve_keys(Knob& knob) {

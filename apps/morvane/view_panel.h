@@ -31,6 +31,8 @@ class ViewPanel {
   bool draw_knob(Zy::Image::Knob& knob);
   bool draw_number(Zy::Image::Knob& knob);
   bool draw_curve_keys(Zy::Image::Knob& knob);
+  // A button after a number that sets a key at the shown frame.
+  bool draw_key_button(Zy::Image::Knob& knob);
   // Sets the knob from `text` as the user's edit; keeps the knob's message.
   bool set(Zy::Image::Knob& knob, const std::string& text);
 

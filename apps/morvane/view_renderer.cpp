@@ -6,7 +6,10 @@
 
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Host/RowEngine.h"
+#include "Zy/Image/GeoOp.h"
+#include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Iop.h"
+#include "Zy/Image/ViewerContext.h"
 
 namespace morvane {
 
@@ -110,12 +113,14 @@ PaneRenderResult BackgroundRenderer::render(const PaneRenderRequest& request) {
   try {
     // Only the knobs whose text changed are read again, so a Read node keeps
     // its image and an unchanged warp is not refitted.
+    bool upstream_changed = false;  // a knob of another node than the one shown
     for (size_t i = 0; i < request.knobs.size(); ++i) {
       const KnobText& wanted = request.knobs[i];
       if (i < applied_.size() && applied_[i] == wanted) continue;
       Zy::Host::Node* node = graph_->find(wanted.node);
       Zy::Image::Knob* knob = node ? node->knob(wanted.knob) : nullptr;
       if (knob) knob->read_script(wanted.text.c_str());
+      upstream_changed |= wanted.node != request.node;
     }
     applied_ = request.knobs;
     Zy::Host::Node* node = graph_->find(request.node);
@@ -132,6 +137,7 @@ PaneRenderResult BackgroundRenderer::render(const PaneRenderRequest& request) {
       if (stale(generation)) throw Cancelled{};
     };
     result.image = Zy::Host::render(*iop, context, Zy::Image::Mask_RGBA, options);
+    render_preview_input(*iop, request.frame, upstream_changed, result);
   } catch (const Cancelled&) {
     throw;
   } catch (const std::exception& e) {
@@ -139,6 +145,33 @@ PaneRenderResult BackgroundRenderer::render(const PaneRenderRequest& request) {
   }
   result.seconds = std::chrono::duration<double>(Clock::now() - start).count();
   return result;
+}
+
+void BackgroundRenderer::render_preview_input(Zy::Image::Iop& iop, double frame,
+                                              bool upstream_changed, PaneRenderResult& result) {
+  // The geometry the node lays for a viewer names the image it is textured
+  // with; an inert context collects it without drawing.
+  Zy::Image::ViewerContext probe;
+  iop.build_handles(&probe);
+  for (Zy::Image::GeoOp* geometry : probe.geometry()) {
+    const Zy::Image::GeometryList& list = geometry->geometry();
+    for (int o = 0; o < list.objects(); ++o) {
+      Zy::Image::Iop* material = list.object(o).material;
+      Zy::Image::Iop* input = material ? material->input(0) : nullptr;
+      if (!input) continue;
+      result.has_preview = true;
+      if (input == preview_input_ && frame == preview_frame_ && !upstream_changed) return;
+      // At full size: the geometry's texture coordinates span the input's
+      // full-size format.
+      Zy::Image::OutputContext context;
+      context.setFrame(frame);
+      input->validate(true);
+      result.input_area = input->full_size_format();
+      result.input = Zy::Host::render(*input, context, result.input_area, Zy::Image::Mask_RGB, {});
+      preview_input_ = input, preview_frame_ = frame;
+      return;
+    }
+  }
 }
 
 }  // namespace morvane

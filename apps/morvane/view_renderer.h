@@ -21,6 +21,7 @@
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Image/ImagePlane.h"
+#include "Zy/Image/Iop.h"
 
 namespace morvane {
 
@@ -51,6 +52,13 @@ struct PaneRenderResult {
   Zy::Image::ImagePlane image;  // empty when the render failed
   std::string error;            // why it failed
   double seconds = 0.0;         // from the request to the finished image
+  // The image the node's preview geometry is textured with, full size, when
+  // it is new since the last result (the same input at the same frame is
+  // not sent again); `input_area` is what its texture coordinates span.
+  std::optional<Zy::Image::ImagePlane> input;
+  Zy::Image::Box input_area;
+  // Whether the node lays preview geometry at all.
+  bool has_preview = false;
 };
 
 class BackgroundRenderer {
@@ -78,7 +86,14 @@ class BackgroundRenderer {
 
   std::unique_ptr<Zy::Host::Graph> graph_;
   std::function<void()> wake_;
-  std::vector<KnobText> applied_;  // the texts the thread's graph holds (thread only)
+  void render_preview_input(Zy::Image::Iop& iop, double frame, bool upstream_changed,
+                            PaneRenderResult& result);
+
+  // Thread only: the texts the thread's graph holds, and which input at
+  // which frame the last preview texture was.
+  std::vector<KnobText> applied_;
+  const void* preview_input_ = nullptr;
+  double preview_frame_ = 0.0;
 
   mutable std::mutex lock_;
   std::condition_variable wanted_;

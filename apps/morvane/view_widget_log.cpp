@@ -25,4 +25,9 @@ void WidgetLog::record(const std::string& name, float x, float y, float w, float
        << std::endl;
 }
 
+void WidgetLog::forget(const std::string& prefix) {
+  for (auto it = known_.lower_bound(prefix); it != known_.end() && it->first.rfind(prefix, 0) == 0;)
+    it = known_.erase(it);
+}
+
 }  // namespace morvane

@@ -18,6 +18,9 @@ class WidgetLog {
   // Records the rectangle of ImGui's last item under `name`.
   void last_item(const std::string& name);
   void record(const std::string& name, float x, float y, float w, float h);
+  // Forgets the widgets whose names start with `prefix`, so that they are
+  // printed again when they next appear (a menu opened again).
+  void forget(const std::string& prefix);
 
  private:
   std::ostream& out_;

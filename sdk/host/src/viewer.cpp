@@ -131,8 +131,8 @@ Iop* Viewer::viewed_iop() const {
   return node_ ? dynamic_cast<Iop*>(node_->op()) : nullptr;
 }
 
-void Viewer::set_image(ImagePlane plane) {
-  images_->set_output(std::move(plane));
+void Viewer::set_image(ImagePlane plane, float proxy) {
+  images_->set_output(std::move(plane), proxy);
   redraw_ = true;
 }
 
@@ -437,7 +437,7 @@ void Viewer::draw() {
   clear_geometry();
   if (Iop* iop = viewed_iop()) {
     iop->build_handles(this);
-    images_->draw_preview(geometry());
+    if (preview_shown_) images_->draw_preview(geometry());
   }
   for (int pass : {DRAW_SHADOW, DRAW_OPAQUE, DRAW_LINES}) {
     run_pass(pass, true);

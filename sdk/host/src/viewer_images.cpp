@@ -70,7 +70,8 @@ void ViewerImages::Texture::release() {
   name = 0;
 }
 
-void ViewerImages::set_output(ImagePlane plane) {
+void ViewerImages::set_output(ImagePlane plane, float proxy) {
+  output_proxy_ = proxy;
   output_.plane = std::move(plane);
   output_.dirty = true;
 }
@@ -90,14 +91,15 @@ void ViewerImages::draw_output() {
   output_.upload(false);
   const Box& b = output_.plane.box();
   if (b.empty() || !output_.name) return;
+  const float s = output_proxy_;
   ::glEnable(GL_TEXTURE_2D);
   ::glBindTexture(GL_TEXTURE_2D, output_.name);
   ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   ::glBegin(GL_QUADS);
-  ::glTexCoord2f(0, 0), ::glVertex2i(b.x(), b.y());
-  ::glTexCoord2f(1, 0), ::glVertex2i(b.r(), b.y());
-  ::glTexCoord2f(1, 1), ::glVertex2i(b.r(), b.t());
-  ::glTexCoord2f(0, 1), ::glVertex2i(b.x(), b.t());
+  ::glTexCoord2f(0, 0), ::glVertex2f(b.x() / s, b.y() / s);
+  ::glTexCoord2f(1, 0), ::glVertex2f(b.r() / s, b.y() / s);
+  ::glTexCoord2f(1, 1), ::glVertex2f(b.r() / s, b.t() / s);
+  ::glTexCoord2f(0, 1), ::glVertex2f(b.x() / s, b.t() / s);
   ::glEnd();
   ::glDisable(GL_TEXTURE_2D);
 }

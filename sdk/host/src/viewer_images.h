@@ -19,7 +19,8 @@ class ViewerImages {
   ViewerImages(const ViewerImages&) = delete;
   ViewerImages& operator=(const ViewerImages&) = delete;
 
-  void set_output(ImagePlane plane);
+  // `proxy`: the plane's pixels per image pixel.
+  void set_output(ImagePlane plane, float proxy = 1.0f);
   void set_input(ImagePlane plane, const Box& uv_area);
   void clear();
 
@@ -39,6 +40,7 @@ class ViewerImages {
     void release();
   };
   Texture output_;
+  float output_proxy_ = 1.0f;
   Texture input_;
   Box uv_area_;
 };

@@ -101,12 +101,18 @@ class Viewer : public ViewerContext {
   Vector2 to_image(Vector2 viewer) const;
   Vector2 to_viewer(Vector2 image) const;
 
-  // Images. The output image of the node, `plane.box()` in image pixels.
-  void set_image(ImagePlane plane);
+  // Images. The output image of the node: `plane.box()` is in image pixels
+  // times `proxy` (a render at proxy scale 0.5 holds half the pixels a side
+  // and still covers the image).
+  void set_image(ImagePlane plane, float proxy = 1.0f);
   // The image the preview geometry is textured with; texture coordinates
   // (0, 0) to (1, 1) cover `uv_area` (pixels of `plane`).
   void set_input_image(ImagePlane plane, const Box& uv_area);
   void clear_images();
+  // Whether draw() draws the preview geometry over the output image (it
+  // does unless told otherwise): a window shows it while the output image
+  // is out of date.
+  void set_preview_shown(bool shown) { preview_shown_ = shown, redraw_ = true; }
   // Renders the node's output over its format, and the input of its
   // preview geometry over that input's full-size format, for the shown
   // frame through the row engine, and sets both. Throws what the render
@@ -188,6 +194,7 @@ class Viewer : public ViewerContext {
   std::vector<HandleKey> box_base_;   // the selection the box adds to
   MenuChooser chooser_;
   bool redraw_ = true;
+  bool preview_shown_ = true;
   std::unique_ptr<ViewerImages> images_;
 };
 
