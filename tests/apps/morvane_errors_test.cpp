@@ -182,11 +182,11 @@ TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
                               std::string("'Frames.file=") + path("out/m.#.png") + "'";
   expect_refusals({
       {example + " --set Morph.curveres=400",
-       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 7602 "
+       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 9202 "
        "correspondences at curve resolution 400 (knob curveres), above the fit's limit of 5000; "
        "lower curveres.\n"},
       {example + " --set Morph.curveres=2000000000",
-       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 38000000002 "
+       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 46000000002 "
        "correspondences at curve resolution 2000000000 (knob curveres), above the fit's limit of "
        "5000; lower curveres.\n"},
       {"render two_thousand.zy",
