@@ -163,9 +163,6 @@ int run_draw(const DrawRequest& request) {
     Viewer viewer;
     viewer.set_node(&node);
     viewer.set_frame(frame);
-    // As a window opening the node's panel: the node hears of it and sets
-    // which curve knobs show their handles from the loaded "show" mode.
-    node.show_panel();
     Iop& iop = *dynamic_cast<Iop*>(node.op());
     iop.validate(true);
     const Format& format = iop.format();

@@ -37,8 +37,10 @@ TEST_F(DrawTest, ThePictureIsTheImagesFormatTimesTheZoom) {
     const Zy::Host::ImageFile picture = read_image("view.png");
     ASSERT_EQ(picture.width, 300 * zoom);
     ASSERT_EQ(picture.height, 200 * zoom);
-    // Corners, away from every curve and label.
-    for (const std::array<int, 2> p : {std::array<int, 2>{2, 2}, {297, 3}, {5, 196}, {296, 195}})
+    // Near the corners, away from every curve and label (the border curve
+    // runs along the edge).
+    for (const std::array<int, 2> p :
+         {std::array<int, 2>{20, 20}, {280, 20}, {20, 180}, {280, 180}})
       for (int dy = 0; dy < zoom; ++dy)
         for (int dx = 0; dx < zoom; ++dx)
           EXPECT_EQ(rgb(picture, p[0] * zoom + dx, p[1] * zoom + dy), rgb(astronaut, p[0], p[1]))
