@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp rendered through the host: mode "srcwarp" on a 1920 x 1080 RGBA
 // float image with 200 correspondences (25 open two-point curves at curve
 // resolution 7), on 1 to 15 threads, wall time per frame. The node is loaded

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Peak resident memory of one 4096 x 2160 RGBA float render in mode
 // "srcwarp", against the size of input plus output. Its own program, so that
 // the peak (getrusage's ru_maxrss) holds nothing but this render.

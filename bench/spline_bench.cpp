@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp's two hot paths: rebuilding both displacement splines (the fast
 // shared solve against the plain two-vnl_svd fit) and mapping one position
 // through both splines. Correspondences lie along smooth closed curves over

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: Apache-2.0
 # Applies MORVANE_SANITIZE to every target of the build.
 if(MORVANE_SANITIZE)
   string(REPLACE "," ";" _sanitizers "${MORVANE_SANITIZE}")

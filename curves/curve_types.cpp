@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Resizing and copying of curve sets.
 #include "curve_types.h"
 

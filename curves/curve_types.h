@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve data shared by every part of the node: Bezier control points,
 // curves made of them, the curves of one shape at one time, and the keyshapes
 // of one curve knob. Plain value types over contiguous arrays.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve knob's construction and the operations the host calls on it.
 #include "grid_knob.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve knob: holds one curve set of the node with its keyshapes, and
 // gives it to the host to store per frame, hash, list keys, save and load.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Writer and reader of the curve knob's script text.
 #include "grid_script.h"
 

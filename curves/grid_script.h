@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve knob's value as script text: a versioned, whitespace-separated
 // text of the mask mode, the current curves and the keyshapes. The writer's
 // output is fixed byte for byte, so a script saved again does not change; the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyshape lookup, evaluation and editing.
 #include "keyshapes.h"
 

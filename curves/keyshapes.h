@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyshape animation of a curve knob: finding the keys around a frame,
 // deriving the current curves for a frame from them, and setting and removing
 // keys. Pure curve data; the knob passes its members in.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target for the curve knob's script reader. Besides surviving any
 // input (and the keyshape evaluation surviving what it read), the reader must
 // accept whatever the writer makes of the result, and a second save and

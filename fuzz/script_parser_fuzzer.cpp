@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // libFuzzer target for the host's script reader. Besides surviving any input,
 // whatever it reads must survive a save and reload: every value written back
 // with write_value parses to the same text.

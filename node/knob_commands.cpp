@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reactions of the node to knob changes: the key and clipboard buttons of
 // both curve sets, the mask modes, and which curve knob shows its handles.
 #include "Zy/Image/Knob.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node's knob panel: the curve knobs, the key and clipboard buttons of
 // both curve sets, the output mode and the warp settings.
 #include "Zy/Image/Knob_Closure.h"

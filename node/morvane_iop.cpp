@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node's operator: construction, names, output modes and requests.
 #include "node/morvane_iop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Morvane" node's operator: dispatches on the output mode between its
 // own warp of input 0, the child's warp of input 1 and their blend, and holds
 // the node-level knob values.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warping image operator: input 0 resampled through the warp of its
 // embedded geometry operator. The node's own operator and the child that
 // warps the second input are both of this class.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pixel engine: rows of the warped image, and the node's rows by output
 // mode. Output rows are in proxy pixels, the warp in full-size pixels; every
 // output pixel centre is mapped (output position -> input position) and input

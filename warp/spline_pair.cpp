@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Joint fit and evaluation of the two displacement splines of a warp.
 #include "warp/spline_pair.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The two displacement splines of a warp fitted and evaluated together.
 // They share their positions, so one kernel, one decomposition and one
 // logarithm per point serve both, with the same numbers as separate calls.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thin-plate spline's state, fit and evaluation.
 #include "warp/thin_plate_spline.h"
 

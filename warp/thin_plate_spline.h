@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scalar thin-plate spline over the plane: fitted through control points
 // (x, y, value) and evaluated anywhere. Knows nothing of images or curves.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The portable basis sums and the run-time choice of variant.
 #include "warp/tps_kernel.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Sums of weighted radial basis terms at one query position: the inner loop
 // of every spline evaluation. A vectorised variant (AVX2 and FMA, with a
 // logarithm within 1 ulp) is chosen at run time where the processor has it;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The basis sums eight points at a time: squared distances in single
 // precision, their natural logarithm in double, fused multiply-adds into
 // eight partial sums. Built with AVX2 and FMA enabled; only called after the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thin-plate solve of splines that share their positions.
 //
 // The bordered system [K P; P^T 0] [w; a] = [Y; 0] is solved by eliminating

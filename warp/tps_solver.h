@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thin-plate solve shared by splines that have the same control point
 // positions: one kernel matrix, one factorisation, one set of logarithms
 // for all of them.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Correspondences, mask test and mapping of the warp.
 #include "warp/warp_field.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp built from the two curve sets of a geometry operator: curve pairs
 // sampled into point correspondences, the two displacement splines fitted to
 // them, the optional mask outline, and the mapping through the warp. All

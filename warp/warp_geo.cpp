@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp's geometry operator: the geometry hashes, and the build that
 // refits the warp and lays the preview mesh with texture coordinates that
 // show it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The geometry operator every warping operator embeds: the warp parameters,
 // the two displacement splines and the preview mesh.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Frame ranges as a render farm's scheduler hands them out.
 #include "frame_range.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The frame range of a render: "A-B" or a single frame "A".
 #pragma once
 

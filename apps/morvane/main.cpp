@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The morvane program: renders scripts and prints them as the host saves them.
 #include <CLI/CLI.hpp>
 

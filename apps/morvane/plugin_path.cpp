@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in folders, found relative to the running program so that an
 // installed tree and a build tree both work wherever they are moved.
 #include "plugin_path.h"

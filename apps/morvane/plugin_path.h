@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Where the morvane program looks for plug-ins.
 #pragma once
 

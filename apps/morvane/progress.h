@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What a render tells the person running it: a progress bar on a terminal,
 // one plain line per written file otherwise, nothing when quiet.
 #pragma once

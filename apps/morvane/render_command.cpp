@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The render road: check everything that can be checked before the first
 // pixel, then for each frame store the knobs, render each Write node's rows
 // in parallel and write its files atomically. Frames overlap as a pipeline:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `morvane render`: every Write node of a script, for every frame.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Prints a script as the host saves it.
 #include "script_command.h"
 

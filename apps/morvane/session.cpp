@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plug-ins, script and command-line settings.
 #include "session.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What every morvane command starts with: the plug-ins loaded from the
 // search path and the script made into a graph, with the command line's
 // knob settings applied.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small value types of the SDK: format hashing, content hashing, version.
 #include <xxhash.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator registry: records added by plug-ins as they are loaded.
 #include <cstring>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry operators: the group hashes decide which parts of the geometry a
 // validation rebuilds.
 #include "Zy/Image/GeoOp.h"

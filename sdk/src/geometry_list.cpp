@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry lists: objects, their points and attributes, the primitives they
 // own, and the primitive allocator.
 #include "Zy/Image/GeometryList.h"

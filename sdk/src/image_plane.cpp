@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // In-memory image planes: storage, per-pixel access and row transfer.
 #include "Zy/Image/ImagePlane.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image operator base: output info, requests and row access.
 #include "Zy/Image/Iop.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Knob base: names, flags, the user-interface context, undo steps and change
 // announcements.
 #include "Zy/Image/Knob.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Regular grid meshes: point layout, texture coordinates and quads.
 #include "Zy/Image/Mesh.h"
 

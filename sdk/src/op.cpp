@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Operator base: inputs, parent and validation.
 #include "Zy/Image/Op.h"
 

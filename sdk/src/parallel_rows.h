@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Internal: rows of an area computed in parallel, on TBB's workers.
 //
 // libtbb is not built with ThreadSanitizer, so it cannot see how work is

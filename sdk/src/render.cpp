@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scanline renderers: the geometry is validated before any row.
 #include "Zy/Image/Render.h"
 

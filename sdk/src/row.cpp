@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Row storage: one float array per channel, made on first use.
 #include "Zy/Image/Row.h"
 

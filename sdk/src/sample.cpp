@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Iop::sample, the filter behind warps, and the pixels it reads.
 //
 // The filter is an area average over the footprint's bounding box. With c the

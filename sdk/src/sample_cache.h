@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Internal: the pixels an image operator's samples read, made once on the
 // first sample by whichever thread gets there first (the others help).
 #pragma once

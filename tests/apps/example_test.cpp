@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The bundled example: saved exactly as the host saves it, and its first and
 // last frames are its two photographs untouched.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The installed tree is enough to build a plug-in and render with it:
 // `cmake --install`, a plug-in built out of tree against the installed SDK
 // package, and the installed morvane program loading both plug-ins.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What `morvane render` says when it cannot do its job: a sentence on the
 // standard error stream naming what to fix, a non-zero exit, nothing written.
 #include <gmock/gmock.h>

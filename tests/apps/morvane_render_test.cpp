@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `morvane render` end to end: scripts in, image files out.
 #include <gmock/gmock.h>
 

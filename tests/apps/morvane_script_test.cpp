@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // `morvane script`: a script as the host saves it, and saved again unchanged.
 #include <gmock/gmock.h>
 

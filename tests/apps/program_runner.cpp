@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Running the morvane program in a scratch folder.
 #include "program_runner.h"
 

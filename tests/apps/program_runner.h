@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture: runs the built morvane program in a fresh folder, as a user
 // would, and reads back the images it writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's script reader: values kept exactly, comments, line numbers in
 // messages, and no crash on broken text.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Small builders for curve test data. Every coordinate encodes where it came
 // from, so a wrong value says which curve, point and field it was taken from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve knob as the host sees it: construction, viewer handle
 // visibility, store and hash per frame, key frames and script text.
 #include "curves/grid_knob.h"

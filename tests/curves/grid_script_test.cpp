@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The curve knob's script text: the writer byte for byte, the reader's
 // version rules, messages and effects, and its bounds on hostile text.
 #include "curves/grid_script.h"

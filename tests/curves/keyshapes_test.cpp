@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Keyshape lookup, evaluation (exact, held, blended, cached) and editing.
 #include "curves/keyshapes.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node's knob-change commands through the host: keys set and cleared at
 // the shown frame, copy and paste through the shared buffer, the mask modes,
 // the hide and autokey flags, and undoing them.

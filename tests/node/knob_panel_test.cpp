@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node's knob panel through the host: the 28 knobs in order with their
 // labels, texts, tooltips, flags, ranges and defaults, the curve knobs made
 // once and linked, and the values that reach the members.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture: a host that loads the Morvane plug-in from the build tree with
 // dlopen and creates nodes by class name, as a real host does.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plug-in as the host sees it: loaded by file, found by class name.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Validation and input requests of the node in every output mode.
 #include <gtest/gtest.h>
 

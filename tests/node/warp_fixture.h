@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test fixture: a Morvane node loaded through the host, warping a crop of a
 // real photograph (input 0) and a position-coded gradient (input 1), rendered
 // by the host's row engine.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp rendered on many threads: the same pixels as on one, and (under
 // ThreadSanitizer) no data race between rows, the sample cache and the child.
 #include <gtest/gtest.h>

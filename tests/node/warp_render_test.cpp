@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The warp end to end through the host: the pixel engine in every output
 // mode, the proxy, and the preview mesh that the geometry build lays.
 #include <gtest/gtest.h>

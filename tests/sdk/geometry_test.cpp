@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry lists, meshes and the hash-driven rebuilds of geometry operators.
 #include <gtest/gtest.h>
 

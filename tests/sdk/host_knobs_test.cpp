@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's knob machinery through a node: knobs made from declarations
 // with their members' defaults, script text with animation, storing and
 // hashing per output context, value requests, undo, buttons and the panel.

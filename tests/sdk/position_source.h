@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support: an image whose values say where they came from, and that
 // counts the rows it was asked to compute.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row engine: parallel rows into an image plane, progress, errors, the
 // road for one output context, and samples taken from many threads at once.
 #include <gmock/gmock.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Iop::sample: the filter's properties and the cache that samples read.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Test support: reads an image file with OpenImageIO into an in-memory host
 // source, RGBA floats (alpha 1 when the file has none), rows counting upwards
 // from the bottom scanline as everywhere in the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The pixel engine of the warping operator against a plain reference: every
 // output pixel centre and its two neighbours mapped one by one through
 // map_point (full size in double, back to output pixels in floats) and input 0

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The plain thin-plate fit: kernel, vnl_svd of the kernel with an absolute
 // zero-out tolerance of 0, rank test, elimination of the affine part.
 #include "reference_spline.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thin-plate spline fitted and evaluated step by step in the plain way:
 // an n x n kernel, two vnl_svd pseudo-inverses and a scalar evaluation with
 // std::log. Slow, and kept only to check the fast solver and kernels against.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The thin-plate spline: state and failure rules, and the fast solver and
 // kernels checked against the plain vnl_svd reference.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's generated image sources, registered with the host's own records.
 #include "Zy/Host/GeneratedSources.h"
 

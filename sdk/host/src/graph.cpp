@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Node graphs from scripts, and back to script text.
 #include "Zy/Host/Graph.h"
 

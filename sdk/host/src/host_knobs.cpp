@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's knobs: values with defaults, their script text, animation, and
 // storing into the bound members.
 #include "Zy/Host/HostKnobs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image files through OpenImageIO, and frame numbers in file names.
 #include "Zy/Host/ImageFile.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's knob-making and knob-visiting closures.
 #include "knob_closures.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The closures the host runs a node's knobs() with: one that makes the knobs
 // on the first run, and one that visits the knobs made then on every later
 // run (to store or hash them), checking that the declarations still match.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's node object and the knob protocol host programs drive.
 #include "Zy/Host/Node.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image sources over an in-memory plane.
 #include "Zy/Host/PlaneSource.h"
 

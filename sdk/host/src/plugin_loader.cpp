@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Plug-in loading with dlopen; a plug-in registers its classes while it loads.
 #include "Zy/Host/PluginLoader.h"
 

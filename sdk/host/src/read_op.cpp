@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Read" node: image files through OpenImageIO, read when asked for.
 #include "Zy/Host/ReadOp.h"
 

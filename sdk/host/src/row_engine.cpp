@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row engine: the host's road from an output context to an image plane.
 #include "Zy/Host/RowEngine.h"
 

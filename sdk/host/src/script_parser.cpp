@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Reads the host's script text into nodes and knob values. The reader never
 // recurses and checks every step against the end of the text, so no input
 // text, however broken, can make it read out of bounds.

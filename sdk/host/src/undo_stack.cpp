@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The node's undo history over knob script text.
 #include "Zy/Host/UndoStack.h"
 

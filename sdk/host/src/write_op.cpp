@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Write" node: frames to image files through OpenImageIO.
 #include "Zy/Host/WriteOp.h"
 

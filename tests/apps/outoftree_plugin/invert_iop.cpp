@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // "Invert": 1 - value for red, green and blue; alpha passes through.
 #include <Zy/Image/Iop.h>
 #include <Zy/Image/Row.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Point lists and named attributes of geometry objects: per-point or
 // per-primitive values of one to four floats.
 #pragma once

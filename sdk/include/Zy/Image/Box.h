@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Integer pixel rectangle: columns x <= X < r, rows y <= Y < t.
 #pragma once
 

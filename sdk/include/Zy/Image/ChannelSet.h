@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image channels and sets of them. Channels are small positive numbers;
 // iteration visits a set's channels in ascending order.
 #pragma once

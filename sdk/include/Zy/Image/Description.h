@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Registration records. A plug-in defines one static Op::Description per
 // operator class; its constructor registers it when the library is loaded.
 #pragma once

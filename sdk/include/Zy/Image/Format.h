@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image format: the full frame size and the pixel aspect ratio.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry operators: per-group hashes decide which parts of the geometry a
 // validation rebuilds.
 #pragma once

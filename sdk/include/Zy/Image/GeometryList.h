@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Geometry built by geometry operators: objects with points, named
 // attributes and the primitives that the list owns.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // 64-bit content hash that the host uses to decide what to recompute.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A rectangle of float pixels for a set of channels, held in memory: what a
 // render produces and what samples read. Pixels are interleaved: the values of
 // one pixel lie together, its channels in ascending order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image operators: output info, input requests, rows and filtered samples.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Knobs: the parameters of a node. The host stores each knob's value into
 // the operator member it is bound to, per output context, hashes it to decide
 // what to recompute, saves it as script text and records undo steps over it.

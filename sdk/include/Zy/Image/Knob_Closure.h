@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The closure an operator's knobs() declares its knobs to. The host runs
 // knobs() with different closures: one that makes the knobs (the first run
 // on a new node), others that store the knobs' values into the bound members

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A regular grid mesh primitive: columns x rows points, quads between them,
 // optionally closed round either axis (the last column or row joins the first).
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The operator base: inputs, parent, validation and knobs.
 #pragma once
 

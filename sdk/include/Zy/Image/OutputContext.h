@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // What an operator computes for: the frame and the proxy transform.
 // A full-size position p shows at proxy position (p.x * sx + tx, p.y * sy + ty).
 #pragma once

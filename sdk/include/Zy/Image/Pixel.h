@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One filtered sample: a value per channel of a set, and the ratchet that
 // collects what a run of samples read.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Base of geometry primitives. Primitives are made with the primitive
 // allocator (Primitive::operator new) and handed to a geometry list, which
 // owns them and frees them through the virtual destructor and the matching

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Scanline renderers: image operators whose output depends on geometry that
 // is validated (hashed and rebuilt) before any row is computed.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One row span of an image: float values for columns x <= X < r, per channel.
 // Channel pointers are indexed by absolute column, so row[z][X] is pixel X.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Two-component single-precision vector: image positions and derivatives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Three-component single-precision vector.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Versions of the SDK that a plug-in is built against.
 //
 // The version (major.minor.patch) is the project's one version number: the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // One numeric value of a host knob: a constant, or keys over frames that are
 // linear between two keys and held before the first and after the last.
 #pragma once

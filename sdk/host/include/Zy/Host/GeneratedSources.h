@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image sources that the host generates, for tests and quick set-ups:
 // a constant colour, a position-coded gradient and a checkerboard. Each
 // makes a width x height RGBA image whose data box is the whole frame.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A node graph made from a script: the nodes with their knob values and
 // connections, the frame range of its Root, and the script text it saves as.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's own knobs: what a plug-in gets for every kind it declares
 // through Knob_Closure::knob other than Custom_Knob. They hold their values
 // (defaulting to the bound member's value when first declared), read and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Image files through OpenImageIO: reading into float RGBA, writing a frame
 // atomically, and the frame numbers of file-name patterns.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's node object: one operator of a registered class, its knobs, and
 // the knob protocol that host programs drive. Plug-ins see it through the
 // interface Zy::Image::Node.

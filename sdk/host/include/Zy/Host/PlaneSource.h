@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // An image source whose pixels sit in memory, in an image plane: what a file
 // reader hands over, and what tests and benchmarks feed a graph with. Samples
 // read its plane directly, without a copy.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // Finds plug-ins on a search path and loads them into the process, where
 // their static records register their operator classes.
 #pragma once

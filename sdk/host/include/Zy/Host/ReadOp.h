@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Read" node: an image file, a still or a numbered sequence, as float
 // red, green, blue and alpha (alpha 1 where the file has none).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The row engine: computes an operator's output rows in parallel on every
 // core into an image plane, after one validation, so no geometry rebuild can
 // overlap the rows.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The host's script text: a sequence of nodes, each a class name followed by
 // a brace group of `knob value` pairs. A value is one word or a brace group
 // whose inner text is kept exactly as written, so a knob reads back what its

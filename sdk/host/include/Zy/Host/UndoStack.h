@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // A node's undo history over knob script text. Knob::new_undo opens a step
 // holding a knob's text before a change and Knob::extra_undo adds another
 // knob to it; undo gives every knob of the last step its earlier text back

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: Apache-2.0
 // The "Write" node: passes its input through and writes it, frame by frame,
 // to an image file whose name holds the frame number.
 #pragma once
