@@ -17,6 +17,15 @@ using ::testing::Not;
 
 using InstallTest = ProgramTest;
 
+// What an out-of-tree configure adds when this build is sanitized.
+const std::string kSanitizeFlags = std::string(OUTOFTREE_SANITIZE_FLAGS).empty()
+                                       ? std::string()
+                                       : " -DCMAKE_CXX_FLAGS='" OUTOFTREE_SANITIZE_FLAGS
+                                         "' -DCMAKE_EXE_LINKER_FLAGS='" OUTOFTREE_SANITIZE_FLAGS
+                                         "' -DCMAKE_SHARED_LINKER_FLAGS='" OUTOFTREE_SANITIZE_FLAGS
+                                         "' -DCMAKE_MODULE_LINKER_FLAGS='" OUTOFTREE_SANITIZE_FLAGS
+                                         "'";
+
 int run(const std::string& command) {
   return std::system((command + " > /dev/null 2>&1").c_str());
 }
@@ -40,9 +49,10 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
   const std::string prefix = path("prefix"), plugin = path("plugin");
   ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
             0);
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_PLUGIN_SOURCE "' -B '" + plugin +
-                "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'"),
-            0);
+  ASSERT_EQ(
+      run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_PLUGIN_SOURCE "' -B '" + plugin +
+          "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'" + kSanitizeFlags),
+      0);
   ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + plugin + "'"), 0);
 
   // The Morvane plug-in comes from the installed tree, Invert from ZY_PLUGIN_PATH.
@@ -82,9 +92,10 @@ TEST_F(InstallTest, OutOfTreeHostProgramLoadsTheInstalledPlugin) {
   const std::string prefix = path("prefix"), host = path("host");
   ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
             0);
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_HOST_SOURCE "' -B '" + host +
-                "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'"),
-            0);
+  ASSERT_EQ(
+      run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_HOST_SOURCE "' -B '" + host +
+          "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'" + kSanitizeFlags),
+      0);
   ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + host + "'"), 0);
   const std::string classes =
       output_of("'" + host + "/list_classes' '" + prefix + "/lib/morvane/plugins'");
