@@ -41,19 +41,25 @@ std::string output_of(const std::string& command) {
   return listing;
 }
 
+// Installs this build under `prefix`, then configures and builds the project
+// at `source` out of tree in `build` against it.
+void install_and_build(const char* source, const std::string& build, const std::string& prefix) {
+  ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
+            0);
+  ASSERT_EQ(
+      run("'" CMAKE_COMMAND "' -S '" + std::string(source) + "' -B '" + build +
+          "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'" + kSanitizeFlags),
+      0);
+  ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + build + "'"), 0);
+}
+
 std::string exported_symbols(const std::string& file) {
   return output_of("nm -D --defined-only '" + file + "'");
 }
 
 TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
   const std::string prefix = path("prefix"), plugin = path("plugin");
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
-            0);
-  ASSERT_EQ(
-      run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_PLUGIN_SOURCE "' -B '" + plugin +
-          "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'" + kSanitizeFlags),
-      0);
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + plugin + "'"), 0);
+  ASSERT_NO_FATAL_FAILURE(install_and_build(OUTOFTREE_PLUGIN_SOURCE, plugin, prefix));
 
   // The Morvane plug-in comes from the installed tree, Invert from ZY_PLUGIN_PATH.
   write_file("invert.zy",
@@ -90,13 +96,7 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
 // finds the installed plug-in's class beside the host's own.
 TEST_F(InstallTest, OutOfTreeHostProgramLoadsTheInstalledPlugin) {
   const std::string prefix = path("prefix"), host = path("host");
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' --install '" MORVANE_BUILD_DIR "' --prefix '" + prefix + "'"),
-            0);
-  ASSERT_EQ(
-      run("'" CMAKE_COMMAND "' -S '" OUTOFTREE_HOST_SOURCE "' -B '" + host +
-          "' -DCMAKE_BUILD_TYPE=Release -DCMAKE_PREFIX_PATH='" + prefix + "'" + kSanitizeFlags),
-      0);
-  ASSERT_EQ(run("'" CMAKE_COMMAND "' --build '" + host + "'"), 0);
+  ASSERT_NO_FATAL_FAILURE(install_and_build(OUTOFTREE_HOST_SOURCE, host, prefix));
   const std::string classes =
       output_of("'" + host + "/list_classes' '" + prefix + "/lib/morvane/plugins'");
   EXPECT_THAT(classes, HasSubstr("Morvane\n"));
