@@ -3,20 +3,14 @@
 // the files that frame-by-frame renders give, inputs the mode does not show
 // are never read, a failed read stops the render cleanly, and a signal in the
 // middle leaves the finished frames and nothing else.
-#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
-#include <chrono>
+#include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <thread>
 
+#include "background_program.h"
 #include "program_runner.h"
-
-extern char** environ;
 
 namespace morvane_test {
 namespace {
@@ -124,52 +118,6 @@ TEST_F(PipelineTest, AFailedReadStopsTheRenderAndKeepsTheFramesBefore) {
                                    "out/o.2.exr", "s.zy"));
 }
 
-// The program started in the background, with its standard error stream in
-// a file; stopped by its process id when the test ends, however it ends.
-class Background {
- public:
-  Background(const std::string& folder, const std::vector<std::string>& args) {
-    std::vector<char*> argv{const_cast<char*>(MORVANE_PROGRAM)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    const std::string err =
-        folder + "/../" + std::filesystem::path(folder).filename().string() + ".err";
-    err_path_ = err;
-    posix_spawn_file_actions_addopen(&files, STDERR_FILENO, err.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&files, folder.c_str());
-    if (posix_spawn(&pid_, MORVANE_PROGRAM, &files, nullptr, argv.data(), environ) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&files);
-  }
-  ~Background() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    std::error_code ec;
-    std::filesystem::remove(err_path_, ec);
-  }
-  pid_t pid() const { return pid_; }
-  // Waits for the end; returns the exit status (-1 when killed by a signal).
-  int wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string err() const {
-    std::ifstream in(err_path_);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-
- private:
-  pid_t pid_ = -1;
-  std::string err_path_;
-};
-
 TEST_F(PipelineTest, ASignalMidRenderLeavesTheWrittenFramesAndNoPartialFile) {
   write_coded_image("a.exr", 160, 120);
   write_file("s.zy", morph("a.exr", "a.exr", "showwhat srcwarp curveres 4") +
@@ -182,18 +130,15 @@ TEST_F(PipelineTest, ASignalMidRenderLeavesTheWrittenFramesAndNoPartialFile) {
   for (const Case& c : {Case{SIGINT, 130, "SIGINT"}, Case{SIGTERM, 143, "SIGTERM"}}) {
     SCOPED_TRACE(c.name);
     std::filesystem::remove_all(path("out"));
-    Background render(path(""), {"render", "s.zy", "--frames", "1-400", "--threads", "2"});
+    BackgroundProgram render(MORVANE_PROGRAM, path(""),
+                             {"render", "s.zy", "--frames", "1-400", "--threads", "2"});
     ASSERT_GT(render.pid(), 0);
     // Some frames are written, many remain.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!std::filesystem::exists(path("out/o.0002.png")) &&
-           std::chrono::steady_clock::now() < give_up)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    ASSERT_TRUE(std::filesystem::exists(path("out/o.0002.png")));
+    ASSERT_TRUE(render.wait_for("Wrote frame 2 to out/o.0002.png")) << render.err();
     kill(render.pid(), c.signal);
     EXPECT_EQ(render.wait(), c.status);
 
-    const std::string err = render.err();
+    const std::string& err = render.err();
     const std::string said =
         std::string("morvane: ") + c.name + " interrupted the render at frame ";
     const size_t at = err.rfind(said);
