@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 
 #include "program_runner.h"
@@ -92,9 +93,10 @@ TEST_F(InstallTest, OutOfTreePluginRendersWithTheInstalledProgram) {
   EXPECT_THAT(needed, Not(HasSubstr("ZyHost")));
 }
 
-// A host program of one's own builds against the installed host runtime and
-// finds the installed plug-in's class beside the host's own.
-TEST_F(InstallTest, OutOfTreeHostProgramLoadsTheInstalledPlugin) {
+// Host programs of one's own build against the installed host runtime: one
+// on its core finds the installed plug-in's class beside the host's own and
+// needs no viewer or OpenGL library; one on its viewer draws a node.
+TEST_F(InstallTest, OutOfTreeHostProgramsUseTheInstalledCoreAndViewer) {
   const std::string prefix = path("prefix"), host = path("host");
   ASSERT_NO_FATAL_FAILURE(install_and_build(OUTOFTREE_HOST_SOURCE, host, prefix));
   const std::string classes =
@@ -102,6 +104,31 @@ TEST_F(InstallTest, OutOfTreeHostProgramLoadsTheInstalledPlugin) {
   EXPECT_THAT(classes, HasSubstr("Morvane\n"));
   EXPECT_THAT(classes, HasSubstr("Read\n"));
   EXPECT_THAT(classes, Not(HasSubstr("failed")));
+  const std::string needed = output_of("readelf -d '" + host + "/list_classes'");
+  EXPECT_THAT(needed, HasSubstr("[libZyHost.so.1]"));
+  for (const char* library : {"ZyViewer", "libGL", "libOpenGL", "libEGL"})
+    EXPECT_THAT(needed, Not(HasSubstr(library)));
+
+  // The 4 x 2 gradient as drawn: red grows to the right, blue falls, green
+  // grows upwards (whatever the view transform, it keeps the order).
+  int rgb[2][4][3] = {};
+  std::istringstream drawn(output_of("'" + host + "/draw_gradient'"));
+  int count = 0;
+  for (int x, y, r, g, b; drawn >> x >> y >> r >> g >> b; ++count) {
+    ASSERT_TRUE(x >= 0 && x < 4 && y >= 0 && y < 2) << drawn.str();
+    rgb[y][x][0] = r, rgb[y][x][1] = g, rgb[y][x][2] = b;
+  }
+  ASSERT_EQ(count, 8) << drawn.str();
+  for (int y = 0; y < 2; ++y)
+    for (int x = 0; x < 4; ++x) {
+      if (x > 0) {
+        EXPECT_GT(rgb[y][x][0], rgb[y][x - 1][0]) << x << "," << y;
+        EXPECT_LT(rgb[y][x][2], rgb[y][x - 1][2]) << x << "," << y;
+      }
+      if (y > 0) {
+        EXPECT_GT(rgb[y][x][1], rgb[y - 1][x][1]) << x << "," << y;
+      }
+    }
 }
 
 }  // namespace
