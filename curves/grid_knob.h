@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The curve knob: holds one curve set of the node with its keyshapes, and
 // gives it to the host to store per frame, hash, list keys, save and load.
+// Its viewer side is the subclass Grid_Viewer_Knob (viewer/), which the node
+// makes.
 #pragma once
 
 #include <iosfwd>
@@ -36,14 +38,6 @@ class Grid_Knob : public Zy::Image::Knob {
   bool read_script(const char* text) override;
   void write_script(std::ostream& out, const char* unused, bool braces) const override;
   bool fixed_true_query() const override { return true; }
-
-  // Viewer side, defined in viewer/: brings the curves up to date for the
-  // shown frame and draws and registers them (draw_curves), with the
-  // transform jack around two or more selected points (draw_transform_jack,
-  // which returns the number of selected points).
-  void draw_viewer_handles(Zy::Image::ViewerContext* ctx) override;
-  void draw_curves(Zy::Image::ViewerContext* ctx);
-  int draw_transform_jack(Zy::Image::ViewerContext* ctx);
 
   // Brings the current curves up to date for frame t.
   void evaluate(double t) { evaluate_keyshapes(current_curves, cached_frame, keyshapes, t); }

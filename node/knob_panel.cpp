@@ -2,8 +2,8 @@
 // The node's knob panel: the curve knobs, the key and clipboard buttons of
 // both curve sets, the output mode and the warp settings.
 #include "Zy/Image/Knob_Closure.h"
-#include "curves/grid_knob.h"
 #include "node/morvane_iop.h"
+#include "viewer/grid_viewer_knob.h"
 
 namespace Zarn::Morvane {
 
@@ -18,7 +18,7 @@ const char* const kShowItems[] = {"src", "srcwarp", "dst", "dstwarp", "blend", n
 void curve_knob(Knob_Closure& f, StrokeSet* set, const char* name, Grid_Knob*& keep) {
   Grid_Knob* made = nullptr;
   if (f.makeKnobs() && f.wants_knob(name)) {
-    made = new Grid_Knob(&f, set, name);
+    made = new Grid_Viewer_Knob(&f, set, name);
   } else {
     f.last_knob = nullptr;
   }

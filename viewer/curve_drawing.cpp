@@ -7,7 +7,7 @@
 #include "Zy/Image/Format.h"
 #include "Zy/Image/GL.h"
 #include "curve_edits.h"
-#include "curves/grid_knob.h"
+#include "grid_viewer_knob.h"
 #include "handle_index.h"
 #include "modifier_latch.h"
 #include "point_editing.h"
@@ -26,7 +26,7 @@ const Vector3 kOrigin(0.0f, 0.0f, 0.0f);
 
 }  // namespace
 
-void Grid_Knob::draw_viewer_handles(ViewerContext* ctx) {
+void Grid_Viewer_Knob::draw_viewer_handles(ViewerContext* ctx) {
   if (ctx->event() < Zy::Image::DRAW_OPAQUE) return;
   const Zy::Image::Matrix4 saved = ctx->modelmatrix;
   uiContext().to_proxy(ctx->modelmatrix);
@@ -43,7 +43,7 @@ void Grid_Knob::draw_viewer_handles(ViewerContext* ctx) {
 
 // Sizes are read again on every iteration, not kept: a host may call back
 // into the knob from inside a registration.
-void Grid_Knob::draw_curves(ViewerContext* ctx) {
+void Grid_Viewer_Knob::draw_curves(ViewerContext* ctx) {
   using namespace Zy::Image;
   const int event = ctx->event();
   if (event < DRAW_OPAQUE || !node()) return;

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "Zy/Image/GL.h"
-#include "curves/grid_knob.h"
+#include "grid_viewer_knob.h"
 #include "handle_index.h"
 #include "handle_text.h"
 #include "modifier_latch.h"
@@ -124,7 +124,7 @@ bool same_structure(const StrokeSet& a, const StrokeSet& b) {
   return true;
 }
 
-int Grid_Knob::draw_transform_jack(ViewerContext* ctx) {
+int Grid_Viewer_Knob::draw_transform_jack(ViewerContext* ctx) {
   using namespace Zy::Image;
   selected_curve = 0;
   int count = 0;
