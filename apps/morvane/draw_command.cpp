@@ -3,8 +3,6 @@
 // times the zoom, the image's bottom-left corner at the picture's.
 #include "draw_command.h"
 
-#include <CLI/CLI.hpp>
-
 #include <cmath>
 #include <fstream>
 #include <iostream>
@@ -16,6 +14,7 @@
 #include "Zy/Host/Viewer.h"
 #include "Zy/Host/ViewerEvents.h"
 #include "Zy/Image/Error.h"
+#include "script_command.h"
 #include "session.h"
 
 namespace morvane {
@@ -110,40 +109,6 @@ ImagePlane picture_plane(const std::vector<uint8_t>& rgba, int width, int height
 
 }  // namespace
 
-CLI::App* add_draw_command(CLI::App& app, DrawRequest& request) {
-  CLI::App* draw = app.add_subcommand(
-      "draw",
-      "Draws the viewer offscreen as a user sees it (image, preview mesh, curve handles) into an "
-      "image file: at zoom 1 one picture pixel per image pixel, the image's bottom-left corner at "
-      "the picture's.");
-  draw->add_option("SCRIPT", request.script, "The script to draw.")->required();
-  draw->add_option("--output,-o", request.output, "The picture to write (e.g. view.png).")
-      ->required();
-  draw->add_option("--frame", request.frame,
-                   "The frame shown (default: the Root node's first frame, or 1).");
-  draw->add_option("--node", request.node, "The node shown (default: the first Morvane node).");
-  draw->add_option("--zoom", request.zoom, "Picture pixels per image pixel (default 1).")
-      ->check(CLI::Validator(
-          [](const std::string& text) {
-            const double zoom = std::atof(text.c_str());
-            return zoom > 0 && zoom <= 64 ? "" : "the zoom must be above 0 and at most 64";
-          },
-          "Z in (0, 64]"));
-  draw->add_option("--select", request.select,
-                   "Selects points before the events: KNOB:CURVE.POINT, counted from 0, "
-                   "comma-separated or repeated (e.g. srcgrid:0.2,srcgrid:0.3).")
-      ->delimiter(',')
-      ->allow_extra_args(false);
-  draw->add_option("--events", request.events,
-                   "Applies the viewer events of this file in order before drawing (one event "
-                   "a line; see docs/viewer-events.md).");
-  draw->add_option("--save", request.save,
-                   "Writes the script after the events, as `morvane script` prints it.");
-  draw->add_option("--set,-s", request.settings, "Sets a knob before drawing; repeatable.")
-      ->allow_extra_args(false);
-  return draw;
-}
-
 int run_draw(const DrawRequest& request) {
   try {
     check_writable(request.output, SampleType::Automatic);
@@ -181,9 +146,7 @@ int run_draw(const DrawRequest& request) {
     apply_viewer_events(viewer, events);
 
     if (!request.save.empty()) {
-      std::ostringstream text;
-      graph->write(text);
-      const std::string saved = text.str();
+      const std::string saved = script_text(*graph);
       write_file_atomically(request.save, std::vector<unsigned char>(saved.begin(), saved.end()));
     }
 

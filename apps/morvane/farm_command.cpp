@@ -18,6 +18,7 @@
 #include "farm_chunks.h"
 #include "interrupt.h"
 #include "render_check.h"
+#include "session.h"
 #include "slurm_client.h"
 
 namespace morvane {
@@ -41,12 +42,9 @@ struct FarmPlan {
 };
 
 FarmPlan plan_farm(const FarmRequest& request) {
-  RenderRequest render_request;
-  render_request.script = request.script;
-  render_request.frames = request.frames;
-  render_request.settings = request.settings;
   const Session session;
-  const CheckedRender checked = check_render(session, render_request);
+  const auto graph = session.load(request.script, request.settings);
+  const CheckedRender checked = check_render(*graph, request.frames, request.script);
 
   FarmPlan plan;
   plan.range = checked.range;
@@ -54,7 +52,7 @@ FarmPlan plan_farm(const FarmRequest& request) {
   for (int frame = plan.range.first; frame <= plan.range.last; ++frame) {
     Zy::Image::OutputContext context;
     context.setFrame(frame);
-    store_knobs(*checked.graph, context);
+    store_knobs(*graph, context);
     std::vector<std::string> files;
     for (const Zy::Host::WriteOp* write : checked.writes)
       files.push_back(fs::absolute(write->file_for_frame(frame)).lexically_normal().string());

@@ -71,21 +71,21 @@ void check_before_rendering(const Graph& graph, const std::vector<WriteOp*>& wri
 
 }  // namespace
 
-CheckedRender check_render(const Session& session, const RenderRequest& request) {
+CheckedRender check_render(const Graph& graph, const std::optional<FrameRange>& frames,
+                           const std::string& script) {
   CheckedRender checked;
-  checked.graph = session.load(request.script, request.settings);
-  checked.writes = write_nodes(*checked.graph);
+  checked.writes = write_nodes(graph);
   if (checked.writes.empty())
-    throw std::runtime_error("the script " + request.script +
+    throw std::runtime_error("the script " + script +
                              " has no Write node, so there is nothing to render.");
-  if (request.frames)
-    checked.range = *request.frames;
-  else if (checked.graph->frame_range())
-    checked.range = {checked.graph->frame_range()->first, checked.graph->frame_range()->last};
+  if (frames)
+    checked.range = *frames;
+  else if (graph.frame_range())
+    checked.range = {graph.frame_range()->first, graph.frame_range()->last};
   OutputContext first;
   first.setFrame(checked.range.first);
-  store_knobs(*checked.graph, first);  // the file names the checks look at
-  check_before_rendering(*checked.graph, checked.writes, checked.range);
+  store_knobs(graph, first);  // the file names the checks look at
+  check_before_rendering(graph, checked.writes, checked.range);
   return checked;
 }
 

@@ -1,46 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
-// The render road: check everything that can be checked before the first
-// pixel, then for each frame store the knobs, render each Write node's rows
-// in parallel and write its files atomically. Frames overlap as a pipeline:
-// while frame N renders, the files of frame N + 1 are read and the images of
-// frame N - 1 are written, one frame ahead and one behind at most.
+// `morvane render` on the command line: check everything that can be
+// checked before the first pixel, then render the sequence with its
+// progress on the standard error stream, and say where a signal stopped it.
 #include "render_command.h"
 
 #include <unistd.h>
 
-#include <chrono>
 #include <iostream>
 #include <mutex>
+#include <optional>
 #include <sstream>
 
-#include "Zy/Host/ImageFile.h"
-#include "Zy/Host/ReadOp.h"
-#include "Zy/Host/RowEngine.h"
-#include "Zy/Host/WriteOp.h"
 #include "interrupt.h"
 #include "progress.h"
-#include "read_ahead.h"
 #include "render_check.h"
-#include "write_behind.h"
+#include "render_sequence.h"
+#include "session.h"
 
 namespace morvane {
 
-using namespace Zy::Host;
-
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-double seconds_since(Clock::time_point start) {
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-std::vector<ReadOp*> read_nodes(const Graph& graph) {
-  std::vector<ReadOp*> reads;
-  for (const auto& node : graph.nodes())
-    if (auto* read = dynamic_cast<ReadOp*>(node->op())) reads.push_back(read);
-  return reads;
-}
 
 // Which frames are completely written, told by the writing thread.
 class WrittenFrames {
@@ -71,70 +50,31 @@ int run_render(const RenderRequest& request) {
   std::optional<WrittenFrames> done;
   try {
     const Session session;
-    const CheckedRender checked = check_render(session, request);
-    const std::vector<WriteOp*>& writes = checked.writes;
-    const Graph* graph = checked.graph.get();
-    const FrameRange range = checked.range;
-    const std::vector<ReadOp*> reads = read_nodes(*graph);
-    done.emplace(range.first, writes.size());
+    const auto graph = session.load(request.script, request.settings);
+    const CheckedRender checked = check_render(*graph, request.frames, request.script);
+    done.emplace(checked.range.first, checked.writes.size());
 
     const Progress::Style style = request.quiet           ? Progress::Style::Quiet
                                   : isatty(STDERR_FILENO) ? Progress::Style::Bar
                                                           : Progress::Style::Lines;
-    Progress progress(std::cerr, style, range.count() * static_cast<int64_t>(writes.size()));
-    WriteBehind writer([&](const ImageToWrite& image, double write_seconds) {
+    Progress progress(std::cerr, style,
+                      checked.range.count() * static_cast<int64_t>(checked.writes.size()));
+    SequenceOptions options;
+    options.threads = request.threads;
+    options.proxy = request.proxy;
+    options.rows = [&progress](int rows_done, int total) { progress.rows(rows_done, total); };
+    options.written = [&](const WrittenImage& image) {
       if (request.timing) {
         std::ostringstream line;
         line << "Frame " << image.frame << " of " << image.node << ": read in "
              << image.read_seconds << " s, rendered in " << image.render_seconds
-             << " s, written in " << write_seconds << " s.\n";
+             << " s, written in " << image.write_seconds << " s.\n";
         progress.note(line.str());
       }
       progress.written(image.path, image.frame);
       done->image_written();
-    });
-    ReadAhead ahead;
-    RenderOptions options;
-    options.threads = request.threads;
-    options.progress = [&progress](int rows_done, int total) {
-      throw_if_interrupted();  // a signal stops the rows
-      progress.rows(rows_done, total);
     };
-    for (long long frame = range.first; frame <= range.last; ++frame) {
-      throw_if_interrupted();
-      OutputContext context;
-      context.setFrame(static_cast<double>(frame));
-      if (request.proxy != 1.0) {
-        const auto scale = static_cast<float>(request.proxy);
-        context.set_proxy(Vector2(scale, scale), Vector2(0, 0));
-      }
-      store_knobs(*graph, context);
-      ahead.offer();
-      const double read = ahead.seconds();
-      std::vector<ImageToWrite> images;
-      for (WriteOp* write : writes) {
-        const Clock::time_point start = Clock::now();
-        // Once the last Write's requests are made, the reads of this frame
-        // are known and the next frame's can start.
-        options.requested = [&, last = write == writes.back()] {
-          if (last && frame < range.last) ahead.start(reads, static_cast<int>(frame + 1));
-        };
-        ImageToWrite image;
-        image.plane = render(*write, context, write->written_channels(), options);
-        check_frame_has_pixels(*write);
-        image.node = write->node() ? write->node()->name() : "Write";
-        image.path = write->file_for_frame(static_cast<double>(frame));
-        image.frame = static_cast<int>(frame);
-        image.width = write->format().width();
-        image.height = write->format().height();
-        image.type = write->sample_type();
-        image.read_seconds = read;
-        image.render_seconds = seconds_since(start);
-        images.push_back(std::move(image));
-      }
-      writer.write(std::move(images));  // once the previous frame is written
-    }
-    writer.finish();
+    render_sequence(*graph, checked, options);
     return 0;
   } catch (const Interrupted& e) {
     if (done)

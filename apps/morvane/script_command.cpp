@@ -9,13 +9,18 @@
 
 namespace morvane {
 
-int run_script(const std::string& script, const std::vector<std::string>& settings) {
+std::string script_text(const Zy::Host::Graph& graph) {
+  std::ostringstream text;
+  graph.write(text);
+  return text.str();
+}
+
+int run_script(const ScriptRequest& request) {
   try {
     const Session session;
-    const auto graph = session.load(script, settings);
-    std::ostringstream text;  // printed only when complete, so an error prints nothing
-    graph->write(text);
-    std::cout << text.str() << std::flush;
+    // Printed only when complete, so an error prints nothing.
+    const std::string text = script_text(*session.load(request.script, request.settings));
+    std::cout << text << std::flush;
     return std::cout ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';

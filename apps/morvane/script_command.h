@@ -3,12 +3,17 @@
 #pragma once
 
 #include <string>
-#include <vector>
+
+#include "Zy/Host/Graph.h"
+#include "command_requests.h"
 
 namespace morvane {
 
+// The graph's script text as the host saves it (what `morvane script` prints).
+std::string script_text(const Zy::Host::Graph& graph);
+
 // Prints the script, with the settings applied, to the standard output;
 // returns the exit status. Errors go to the standard error stream.
-int run_script(const std::string& script, const std::vector<std::string>& settings);
+int run_script(const ScriptRequest& request);
 
 }  // namespace morvane

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: Apache-2.0
-// The BLAS library's thread count, set once when the program starts.
+// The BLAS library's thread count, set once before the first command runs.
 //
 // The warp's fit is the only BLAS user, and it runs during validation, right
 // before the row engine starts a worker on every core. With OpenBLAS's own
@@ -8,10 +8,12 @@
 // fit that lowered the count for itself would change a process-wide setting
 // that fits on other threads race on. So the count is set to one, once.
 //
-// OpenBLAS is loaded (through the image libraries) and starts its threads
-// before main; they go to sleep a fraction of a second later and, with the
-// count at one, are never woken. Only OPENBLAS_NUM_THREADS=1 in the
-// environment keeps them from being started at all.
+// OpenBLAS starts its threads as it loads. The morvane launcher sets
+// OPENBLAS_NUM_THREADS=1 before it loads the libraries that bring OpenBLAS,
+// so none start (blas_environment.cpp); where the variable asks for more,
+// or a program of its own loads this library, the threads go to sleep a
+// fraction of a second after they start and, with the count at one, are
+// never woken.
 #include "serial_blas.h"
 
 #include <cblas.h>

@@ -22,6 +22,8 @@ std::string joined(const std::vector<std::string>& items) {
   return text;
 }
 
+}  // namespace
+
 void apply_setting(Graph& graph, const std::string& setting) {
   const std::string option = "--set " + setting;
   const size_t equals = setting.find('=');
@@ -36,8 +38,6 @@ void apply_setting(Graph& graph, const std::string& setting) {
   knob.name = setting.substr(dot + 1, equals - dot - 1);
   graph.set_knob(*node, knob);
 }
-
-}  // namespace
 
 Session::Session()
     : folders_(plugin_search_path()), load_errors_(Zy::Host::PluginLoader::load_all(folders_)) {}

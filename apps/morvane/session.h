@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // What every morvane command starts with: the plug-ins loaded from the
 // search path and the script made into a graph, with the command line's
-// knob settings applied.
+// knob settings applied. Programs other than the command line (the Python
+// module) load scripts and set knobs through the same two calls.
 #pragma once
 
 #include <memory>
@@ -28,10 +29,19 @@ class Session {
   std::unique_ptr<Zy::Host::Graph> load(const std::string& script,
                                         const std::vector<std::string>& settings) const;
 
+  // The folders searched for plug-ins, in order.
+  const std::vector<std::string>& plugin_folders() const { return folders_; }
+
  private:
   std::vector<std::string> folders_;
   std::vector<std::string> load_errors_;
   mutable ConsoleSink console_;
 };
+
+// Sets one knob as `--set NODE.KNOB=VALUE` does: VALUE read as script text,
+// as if the script itself held it (no undo step, no announcement). Throws
+// Zy::Host::ScriptError naming the setting for a malformed one, a node the
+// graph lacks, a knob the node lacks and a value the knob rejects.
+void apply_setting(Zy::Host::Graph& graph, const std::string& setting);
 
 }  // namespace morvane

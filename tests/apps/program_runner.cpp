@@ -46,9 +46,9 @@ std::vector<std::string> ProgramTest::files() const {
   return names;
 }
 
-RunResult ProgramTest::morvane(const std::string& args) const {
-  const std::string command =
-      "cd '" + folder_.string() + "' && '" MORVANE_PROGRAM "' " + args + " > .stdout 2> .stderr";
+RunResult ProgramTest::morvane(const std::string& args, const std::string& environment) const {
+  const std::string command = "cd '" + folder_.string() + "' && " + environment + " '" +
+                              MORVANE_PROGRAM "' " + args + " > .stdout 2> .stderr";
   RunResult run;
   const int status = std::system(command.c_str());
   run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;

@@ -31,8 +31,9 @@ class ProgramTest : public ::testing::Test {
   // The files of the test folder and below, relative, sorted.
   std::vector<std::string> files() const;
 
-  // Runs `morvane ARGS` in the test folder.
-  RunResult morvane(const std::string& args) const;
+  // Runs `morvane ARGS` in the test folder, with `environment`
+  // ("NAME=VALUE ...", shell words) added to the program's environment.
+  RunResult morvane(const std::string& args, const std::string& environment = "") const;
 
   // Writes a position-coded float image: red (X + 0.5) / 1000, green
   // (Y + 0.5) / 1000, blue (X * 7 + Y * 13) % 64 / 64, alpha 1; `salt`

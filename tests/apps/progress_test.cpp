@@ -4,7 +4,7 @@
 
 #include <sstream>
 
-#include "apps/morvane/progress.h"
+#include "progress.h"
 
 namespace {
 

@@ -1,0 +1,142 @@
+// SPDX-License-Identifier: Apache-2.0
+// The options of every morvane command, as --help lists them.
+#include "command_line.h"
+
+#include <CLI/CLI.hpp>
+
+#include <cstdlib>
+#include <string>
+
+namespace morvane {
+
+CLI::App* add_render_command(CLI::App& app, RenderRequest& request, std::string& frames) {
+  CLI::App* command = app.add_subcommand("render",
+                                         "Renders every Write node of SCRIPT for every frame; "
+                                         "exits with 0 only when every frame was written.");
+  command->add_option("SCRIPT", request.script, "The script to render.")->required();
+  command->add_option(
+      "--frames,-f", frames,
+      "The frames to render: A-B, or one frame A (default: the Root node's range, or frame 1).");
+  command
+      ->add_option("--threads,-j", request.threads,
+                   "Threads to render rows on, 0 to " + std::to_string(kMaxThreads) +
+                       " (default 0: every core).")
+      ->check(CLI::Range(0, kMaxThreads));
+  command
+      ->add_option("--proxy", request.proxy,
+                   "Renders at this scale S, 0 < S <= 1, for a quick look: each image is S times "
+                   "the format, each side rounded to the nearest pixel (default 1).")
+      ->check(CLI::Validator(
+          [](const std::string& text) -> std::string {
+            const double scale = std::atof(text.c_str());
+            return scale > 0 && scale <= 1 ? "" : "the scale must be above 0 and at most 1";
+          },
+          "SCALE in (0, 1]"));
+  command
+      ->add_option("--set,-s", request.settings,
+                   "Sets a knob before rendering, e.g. --set Morvane1.blend=0.5; repeatable.")
+      ->allow_extra_args(false);
+  command->add_flag("--quiet,-q", request.quiet, "Prints nothing but errors.");
+  command->add_flag("--timing", request.timing,
+                    "Prints the read, render and write time of every image (files are read "
+                    "and written while other frames render).");
+  return command;
+}
+
+CLI::App* add_script_command(CLI::App& app, ScriptRequest& request) {
+  CLI::App* command = app.add_subcommand("script",
+                                         "Prints SCRIPT as the host saves it: every node with "
+                                         "every knob that differs from its default.");
+  command->add_option("SCRIPT", request.script, "The script to read.")->required();
+  command->add_option("--set,-s", request.settings, "Sets a knob before printing; repeatable.")
+      ->allow_extra_args(false);
+  return command;
+}
+
+CLI::App* add_farm_command(CLI::App& app, FarmRequest& request, std::string& frames) {
+  CLI::App* command = app.add_subcommand(
+      "farm",
+      "Renders SCRIPT on a Slurm cluster: one job array whose tasks render chunks of the "
+      "frames, failed chunks submitted again; exits with 0 only when every frame was written. "
+      "The cluster's machines must share the script's and the outputs' folders.");
+  command->add_option("SCRIPT", request.script, "The script to render.")->required();
+  command->add_option("--frames,-f", frames, "The frames to render, as for render.");
+  command->add_option("--chunk", request.chunk, "Frames per task (default 10).")
+      ->check(CLI::PositiveNumber);
+  command->add_option("--partition,-p", request.partition,
+                      "The Slurm partition (default: the cluster's default one).");
+  command
+      ->add_option("--max-running", request.max_running,
+                   "Tasks running at a time (default 0: as many as the cluster runs).")
+      ->check(CLI::NonNegativeNumber);
+  command
+      ->add_option("--retries", request.retries,
+                   "Times the failed chunks are submitted again (default 2).")
+      ->check(CLI::NonNegativeNumber);
+  command
+      ->add_option("--threads,-j", request.threads,
+                   "Threads per task, and cores asked of Slurm per task (default 0: one core "
+                   "asked, every core of the task's machine used).")
+      ->check(CLI::Range(0, kMaxThreads));
+  command->add_option("--set,-s", request.settings, "Sets a knob as for render; repeatable.")
+      ->allow_extra_args(false);
+  command->add_flag("--dry-run", request.dry_run,
+                    "Checks the script and prints the submission without submitting it.");
+  return command;
+}
+
+CLI::App* add_view_command(CLI::App& app, ViewRequest& request) {
+  CLI::App* command = app.add_subcommand(
+      "view", "Opens SCRIPT in a window to draw, edit and animate the curves and save the script.");
+  command->add_option("SCRIPT", request.script, "The script to open.")->required();
+  command->add_option("--node,-n", request.node,
+                      "The node shown first (default: the first that is not a Read or Write).");
+  command->add_option("--width", request.width, "The window's width in pixels.")
+      ->check(CLI::Range(400, 16384));
+  command->add_option("--height", request.height, "The window's height in pixels.")
+      ->check(CLI::Range(300, 16384));
+  command
+      ->add_option("--zoom", request.zoom,
+                   "The first view's zoom, viewer pixels per image pixel (default: fit).")
+      ->check(CLI::Range(1.0 / 64, 64.0));
+  command->add_flag("--timing", request.timing,
+                    "Prints how long each drag takes to reach the screen and each exact image "
+                    "takes after the last change.");
+  return command;
+}
+
+CLI::App* add_draw_command(CLI::App& app, DrawRequest& request) {
+  CLI::App* draw = app.add_subcommand(
+      "draw",
+      "Draws the viewer offscreen as a user sees it (image, preview mesh, curve handles) into an "
+      "image file: at zoom 1 one picture pixel per image pixel, the image's bottom-left corner at "
+      "the picture's.");
+  draw->add_option("SCRIPT", request.script, "The script to draw.")->required();
+  draw->add_option("--output,-o", request.output, "The picture to write (e.g. view.png).")
+      ->required();
+  draw->add_option("--frame", request.frame,
+                   "The frame shown (default: the Root node's first frame, or 1).");
+  draw->add_option("--node", request.node, "The node shown (default: the first Morvane node).");
+  draw->add_option("--zoom", request.zoom, "Picture pixels per image pixel (default 1).")
+      ->check(CLI::Validator(
+          [](const std::string& text) {
+            const double zoom = std::atof(text.c_str());
+            return zoom > 0 && zoom <= 64 ? "" : "the zoom must be above 0 and at most 64";
+          },
+          "Z in (0, 64]"));
+  draw->add_option("--select", request.select,
+                   "Selects points before the events: KNOB:CURVE.POINT, counted from 0, "
+                   "comma-separated or repeated (e.g. srcgrid:0.2,srcgrid:0.3).")
+      ->delimiter(',')
+      ->allow_extra_args(false);
+  draw->add_option("--events", request.events,
+                   "Applies the viewer events of this file in order before drawing (one event "
+                   "a line; see docs/viewer-events.md).");
+  draw->add_option("--save", request.save,
+                   "Writes the script after the events, as `morvane script` prints it.");
+  draw->add_option("--set,-s", request.settings, "Sets a knob before drawing; repeatable.")
+      ->allow_extra_args(false);
+  return draw;
+}
+
+}  // namespace morvane

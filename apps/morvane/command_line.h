@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: Apache-2.0
+// The morvane command line: each command's options declared on the
+// program's CLI11 app, filling in the command's request. Parsing only: the
+// commands run in the libraries the launcher loads, so that every command
+// and option is listed by --help without loading any of them.
+#pragma once
+
+#include <string>
+
+#include "command_requests.h"
+
+namespace CLI {
+class App;
+}
+
+namespace morvane {
+
+// The frame ranges are read after parsing (parse_frame_range); each of
+// these fills `frames` with the text given to --frames.
+CLI::App* add_render_command(CLI::App& app, RenderRequest& request, std::string& frames);
+CLI::App* add_farm_command(CLI::App& app, FarmRequest& request, std::string& frames);
+CLI::App* add_script_command(CLI::App& app, ScriptRequest& request);
+CLI::App* add_draw_command(CLI::App& app, DrawRequest& request);
+CLI::App* add_view_command(CLI::App& app, ViewRequest& request);
+
+}  // namespace morvane

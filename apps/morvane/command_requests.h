@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: Apache-2.0
+// What each morvane command is asked to do, as the command line fills it in:
+// plain data, shared by the launcher that parses the command line and the
+// libraries that run the commands.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "frame_range.h"
+
+namespace morvane {
+
+// The most row threads a render takes.
+constexpr int kMaxThreads = 1024;
+
+// `morvane render`: every Write node of a script, for every frame.
+struct RenderRequest {
+  std::string script;
+  std::optional<FrameRange> frames;   // none: the Root's range, else frame 1
+  int threads = 0;                    // 0: every core; at most kMaxThreads
+  double proxy = 1.0;                 // 0 < proxy <= 1: the scale of every frame
+  std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order
+  bool quiet = false;
+  bool timing = false;  // report read, render and write times per image
+};
+
+// `morvane script`: a script as the host saves it.
+struct ScriptRequest {
+  std::string script;
+  std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order
+};
+
+// `morvane farm`: a script's frames rendered as one Slurm job array.
+struct FarmRequest {
+  std::string script;
+  std::optional<FrameRange> frames;  // none: the Root's range, else frame 1
+  int chunk = 10;                    // frames per task
+  std::string partition;             // empty: the cluster's default
+  int max_running = 0;               // tasks at a time; 0: as many as the cluster runs
+  int retries = 2;                   // new arrays for failed chunks
+  int threads = 0;                   // per task; 0: every core of its machine
+  std::vector<std::string> settings;
+  bool dry_run = false;  // print the submission, submit nothing
+};
+
+// `morvane draw`: the viewer offscreen, into an image file.
+struct DrawRequest {
+  std::string script;
+  std::string output;                 // the picture
+  std::optional<double> frame;        // none: the Root's first frame, else 1
+  std::string node;                   // none: the first Morvane node
+  double zoom = 1.0;                  // picture pixels per image pixel
+  std::vector<std::string> select;    // KNOB:CURVE.POINT, counted from 0
+  std::string events;                 // a viewer events file, applied before drawing
+  std::string save;                   // where to save the script after the events
+  std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order
+};
+
+// `morvane view`: the script in an interactive window.
+struct ViewRequest {
+  std::string script;
+  std::string node;  // the node shown first; empty: the first that is not a Read or Write
+  int width = 1280, height = 800;
+  float zoom = 0.0f;    // the first view's zoom, image centred on whole pixels; 0: fit
+  bool timing = false;  // print the latency of every drawn edit and exact image
+};
+
+}  // namespace morvane

@@ -1,0 +1,154 @@
+// SPDX-License-Identifier: Apache-2.0
+// What the morvane program loads, as the dynamic loader reports it
+// (LD_DEBUG=files): a render loads no window or OpenGL library and no
+// library of the viewer, and --help, for the program and every command,
+// lists every option while loading no library of the host at all.
+#include <gmock/gmock.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "program_runner.h"
+
+namespace morvane_test {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+
+// The shared objects a run loaded, and which object asked for which.
+struct Loaded {
+  std::set<std::string> files;  // as the loader names them (a path or a bare name)
+  // Each object's name without its folder, to the full names of the
+  // objects that needed or opened it.
+  std::map<std::string, std::set<std::string>> parents;
+  std::map<std::string, std::set<std::string>> children;  // by name without folder
+};
+
+std::string base_name(const std::string& file) {
+  return fs::path(file).filename().string();
+}
+
+Loaded loaded_by(const std::string& ld_debug_output) {
+  static const std::regex link_map(R"(file=(\S+) \[\d+\];\s+generating link map)");
+  static const std::regex edge(
+      R"(file=(\S+) \[\d+\];\s+(?:needed by|dynamically loaded by) (\S+) \[\d+\](.*))");
+  Loaded loaded;
+  std::istringstream lines(ld_debug_output);
+  std::smatch match;
+  for (std::string line; std::getline(lines, line);) {
+    if (std::regex_search(line, match, link_map)) loaded.files.insert(match[1]);
+    // A relocation dependency is a symbol binding between objects already
+    // loaded, not a reason to load one.
+    if (std::regex_search(line, match, edge) &&
+        match[3].str().find("relocation") == std::string::npos) {
+      loaded.parents[base_name(match[1])].insert(match[2]);
+      loaded.children[base_name(match[2])].insert(base_name(match[1]));
+    }
+  }
+  return loaded;
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+  return text.rfind(prefix, 0) == 0;
+}
+
+// The loaded objects whose names start with one of `prefixes`.
+std::vector<std::string> matching(const Loaded& loaded, const std::vector<std::string>& prefixes) {
+  std::vector<std::string> found;
+  for (const std::string& file : loaded.files)
+    for (const std::string& prefix : prefixes)
+      if (starts_with(base_name(file), prefix)) found.push_back(file);
+  return found;
+}
+
+// Every object loaded because `root` (a name without folder) was, however indirectly.
+std::set<std::string> brought_by(const Loaded& loaded, const std::string& root) {
+  std::set<std::string> seen;
+  std::vector<std::string> next{root};
+  while (!next.empty()) {
+    const std::string name = next.back();
+    next.pop_back();
+    const auto children = loaded.children.find(name);
+    if (children == loaded.children.end()) continue;
+    for (const std::string& child : children->second)
+      if (seen.insert(child).second) next.push_back(child);
+  }
+  return seen;
+}
+
+// The folder everything this build made lies in.
+const std::string kBuildTree = fs::path(MORVANE_PROGRAM).parent_path().parent_path().string();
+
+using HeadlessTest = ProgramTest;
+
+TEST_F(HeadlessTest, RenderLoadsNoWindowOrOpenGLLibraryOfItsOwn) {
+  write_file("warp.zy",
+             "Gradient { name G width 32 height 24 }\n"
+             "Morvane { name M inputs {G G} showwhat srcwarp }\n"
+             "Write { name W inputs {M} file out.png }\n");
+  const RunResult run = morvane("render warp.zy --quiet", "LD_DEBUG=files");
+  ASSERT_EQ(run.status, 0) << run.err;
+  ASSERT_THAT(files(), ::testing::Contains("out.png"));
+  const Loaded loaded = loaded_by(run.err);
+  // The loader's report is there: the program library and the plug-in.
+  ASSERT_FALSE(matching(loaded, {"libmorvane_program.so"}).empty()) << run.err.substr(0, 2000);
+  ASSERT_FALSE(matching(loaded, {"Morvane.so"}).empty());
+
+  EXPECT_THAT(matching(loaded, {"libGL.so", "libEGL", "libOpenGL", "libglfw", "libZyViewer",
+                                "libmorvane_viewer_commands"}),
+              ::testing::IsEmpty());
+  // Debian's OpenImageIO brings the X11 client library and GLX's dispatcher
+  // through its own dependencies (OpenCV's core and FFmpeg's libavutil): no
+  // object of this build may ask for one, and nothing else may bring one.
+  const auto oiio = matching(loaded, {"libOpenImageIO.so"});
+  ASSERT_EQ(oiio.size(), 1u);
+  const std::set<std::string> image_library = brought_by(loaded, base_name(oiio.front()));
+  for (const std::string& file :
+       matching(loaded, {"libGLX", "libGLdispatch", "libX11", "libxcb"})) {
+    SCOPED_TRACE(file);
+    EXPECT_TRUE(image_library.count(base_name(file)));
+    for (const std::string& parent : loaded.parents.at(base_name(file))) {
+      EXPECT_FALSE(starts_with(fs::absolute(parent).string(), kBuildTree)) << parent;
+      EXPECT_TRUE(image_library.count(base_name(parent))) << parent;
+    }
+  }
+}
+
+TEST_F(HeadlessTest, HelpListsEveryCommandAndOptionAndLoadsNoLibraryOfTheHost) {
+  const struct {
+    std::string args;
+    std::vector<std::string> listed;
+  } cases[] = {
+      {"--help", {"render", "script", "farm", "draw", "view", "ZY_PLUGIN_PATH", "--version"}},
+      {"render --help",
+       {"SCRIPT", "--frames", "--threads", "--proxy", "--set", "--quiet", "--timing"}},
+      {"script --help", {"SCRIPT", "--set"}},
+      {"farm --help",
+       {"SCRIPT", "--frames", "--chunk", "--partition", "--max-running", "--retries", "--threads",
+        "--set", "--dry-run"}},
+      {"draw --help",
+       {"SCRIPT", "--output", "--frame", "--node", "--zoom", "--select", "--events", "--save",
+        "--set"}},
+      {"view --help", {"SCRIPT", "--node", "--width", "--height", "--zoom", "--timing"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult run = morvane(c.args, "LD_DEBUG=files");
+    EXPECT_EQ(run.status, 0);
+    for (const std::string& word : c.listed) EXPECT_THAT(run.out, HasSubstr(word));
+    const Loaded loaded = loaded_by(run.err);
+    ASSERT_FALSE(loaded.files.empty()) << run.err;  // the loader reported
+    EXPECT_THAT(matching(loaded, {"libZy", "libmorvane", "libOpenImageIO", "libopenblas", "libtbb",
+                                  "libGL", "libEGL", "libOpenGL", "libglfw", "libX11"}),
+                ::testing::IsEmpty());
+  }
+}
+
+}  // namespace
+}  // namespace morvane_test
