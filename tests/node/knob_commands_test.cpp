@@ -32,9 +32,11 @@ class KnobCommands : public PluginHost {
  protected:
   void SetUp() override {
     PluginHost::SetUp();
-    node->knobs();
-    src_knob()->current_curves.curves = curves_at(1000, 3).curves;
-    dst_knob()->current_curves.curves = curves_at(2000, 3).curves;
+    // As a script's knob values load: read, no undo step, no announcement.
+    ASSERT_TRUE(node->knob("srcgrid")->read_script(
+        morvane_test::curve_knob_text(curves_at(1000, 3).curves).c_str()));
+    ASSERT_TRUE(node->knob("dstgrid")->read_script(
+        morvane_test::curve_knob_text(curves_at(2000, 3).curves).c_str()));
     node->set_ui_frame(10);
   }
 

@@ -1,42 +1,85 @@
 // SPDX-License-Identifier: Apache-2.0
-// Test fixture: a host that loads the Morvane plug-in from the build tree with
-// dlopen and creates nodes by class name, as a real host does.
+// Test fixture: a Morvane node made by class name through the host, the
+// plug-in's objects linked into the test program so that the tests can look
+// into its operators, and its knobs set through the host's knob path as a
+// user's script and panel set them.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "Zy/Host/GeneratedSources.h"
 #include "Zy/Host/Node.h"
-#include "Zy/Host/PluginLoader.h"
+#include "curves/grid_script.h"
 #include "node/morvane_iop.h"
 
 namespace morvane_test {
 
-inline void load_plugin() {
-  Zy::Host::PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+// A user's edit of knob `name` (Node::set_knob), which the knob must take.
+inline void set_knob(Zy::Host::Node& node, const char* name, const std::string& value) {
+  ASSERT_TRUE(node.set_knob(name, value)) << node.name() << "." << name << " refused " << value;
 }
 
-// A Morvane node with two generated inputs: a gradient on "src" and a
-// constant on "dst", of different sizes so that whose info arrives is clear.
-class PluginHost : public ::testing::Test {
+// The text of a curve knob holding `curves` and no keyshapes, as a script
+// holds it; every float written exactly.
+inline std::string curve_knob_text(const std::vector<Zarn::Morvane::Stroke>& curves) {
+  Zarn::Morvane::StrokeSet set;
+  set.curves = curves;
+  std::ostringstream text;
+  text.precision(9);
+  Zarn::Morvane::write_grid_script(text, set, {}, 0, false);
+  return text.str();
+}
+
+// The name of a showwhat mode, as the knob reads it.
+inline const char* show_name(int mode) {
+  static const char* const kNames[] = {"src", "srcwarp", "dst", "dstwarp", "blend"};
+  return kNames[mode];
+}
+
+// A Morvane node made by class name, and its knobs edited as a user does.
+class MorvaneNodeTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    load_plugin();
-    node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1");
-    src_node = std::make_unique<Zy::Host::Node>("Gradient", "Gradient1");
-    dst_node = std::make_unique<Zy::Host::Node>("Constant", "Constant1");
-    src()->width = 64, src()->height = 48;
-    dst()->width = 40, dst()->height = 30;
-    morvane()->set_input(0, src());
-    morvane()->set_input(1, dst());
-  }
+  void SetUp() override { node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1"); }
+  // The node goes first, before the inputs of derived fixtures that it reads.
+  void TearDown() override { node.reset(); }
 
   Zarn::Morvane::MorvaneIop* morvane() const {
     return static_cast<Zarn::Morvane::MorvaneIop*>(node->op());
   }
+
+  void set(const char* name, const std::string& value) { set_knob(*node, name, value); }
+  void show(int mode) { set("showwhat", show_name(mode)); }
+  void set_curves(const char* name, const std::vector<Zarn::Morvane::Stroke>& curves) {
+    set(name, curve_knob_text(curves));
+  }
+  // The size knobs of a generated source.
+  static void set_size(Zy::Host::Node& source, int width, int height) {
+    set_knob(source, "width", std::to_string(width));
+    set_knob(source, "height", std::to_string(height));
+  }
+
+  std::unique_ptr<Zy::Host::Node> node;
+};
+
+// A Morvane node with two generated inputs: a gradient on "src" and a
+// constant on "dst", of different sizes so that whose info arrives is clear.
+class PluginHost : public MorvaneNodeTest {
+ protected:
+  void SetUp() override {
+    MorvaneNodeTest::SetUp();
+    src_node = std::make_unique<Zy::Host::Node>("Gradient", "Gradient1");
+    dst_node = std::make_unique<Zy::Host::Node>("Constant", "Constant1");
+    set_size(*src_node, 64, 48);
+    set_size(*dst_node, 40, 30);
+    morvane()->set_input(0, src());
+    morvane()->set_input(1, dst());
+  }
+
   Zy::Host::GradientSource* src() const {
     return static_cast<Zy::Host::GradientSource*>(src_node->op());
   }
@@ -53,7 +96,7 @@ class PluginHost : public ::testing::Test {
     morvane()->validate(true);
   }
 
-  std::unique_ptr<Zy::Host::Node> src_node, dst_node, node;
+  std::unique_ptr<Zy::Host::Node> src_node, dst_node;
 };
 
 }  // namespace morvane_test

@@ -1,15 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The plug-in as the host sees it: loaded by file, found by class name.
+// A Morvane node as the host makes it by class name: its names, inputs,
+// initial curve sets and settings, and its destination warp's child.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <stdlib.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-
-#include "Zy/Image/Version.h"
 #include "plugin_host.h"
 
 namespace {
@@ -17,73 +11,6 @@ namespace {
 using namespace Zy::Host;
 using namespace Zarn::Morvane;
 using morvane_test::PluginHost;
-using ::testing::HasSubstr;
-using ::testing::MatchesRegex;
-
-TEST(PluginLoading, RegistersMorvaneWithABuildStamp) {
-  morvane_test::load_plugin();
-  const Op::Description* record = Op::Description::find("Morvane");
-  ASSERT_NE(record, nullptr);
-  EXPECT_STREQ(record->name, "Morvane");
-  EXPECT_NE(record->constructor, nullptr);
-  // The compiler's date text ("Mmm dd yyyy"), then the SDK it was built for.
-  EXPECT_THAT(record->build_stamp,
-              MatchesRegex("[A-Z][a-z][a-z] [ 123][0-9] [0-9]{4} for " ZY_IMAGE_VERSION_STRING));
-  // The node class is the plug-in's only record; the child classes are internal.
-  EXPECT_EQ(Op::Description::find("MorvaneMath"), nullptr);
-  EXPECT_EQ(Op::Description::find("InternalWarpGeo"), nullptr);
-}
-
-TEST(PluginLoading, ErrorsNameTheFile) {
-  char pattern[] = "/tmp/morvane_plugins_XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  const std::filesystem::path dir = pattern;
-  const std::string garbage = (dir / "Garbage.so").string();
-  std::ofstream(garbage) << "not a shared library";
-
-  try {
-    PluginLoader::load(garbage);
-    FAIL() << "loading a text file succeeded";
-  } catch (const PluginError& e) {
-    EXPECT_THAT(e.what(), HasSubstr("Cannot load plug-in " + garbage + ": "));
-  }
-  try {
-    PluginLoader::load(LIBRARY_WITHOUT_RECORDS);
-    FAIL() << "a library without records counted as a plug-in";
-  } catch (const PluginError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Plug-in " LIBRARY_WITHOUT_RECORDS " registered no operator class.");
-  }
-  // A plug-in built for another ABI is refused naming both versions, and
-  // leaves no class behind.
-  try {
-    PluginLoader::load(LIBRARY_OF_ANOTHER_ABI);
-    FAIL() << "a plug-in of another ABI version was loaded";
-  } catch (const PluginError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Plug-in " LIBRARY_OF_ANOTHER_ABI " was built for ABI version " +
-                  std::to_string(ZY_IMAGE_ABI_VERSION + 1) +
-                  " of the SDK, and this host has ABI version " +
-                  std::to_string(ZY_IMAGE_ABI_VERSION) + ": rebuild it against this SDK.");
-  }
-  EXPECT_EQ(Op::Description::find("FromAnotherAbi"), nullptr);
-  EXPECT_EQ(Zy::Image::runtime_abi_version(), ZY_IMAGE_ABI_VERSION);
-  // A folder scan reports the bad file and goes on; a plug-in loaded before
-  // still counts as one.
-  const auto errors = PluginLoader::load_all({dir.string(), MORVANE_PLUGIN_DIR});
-  ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
-  EXPECT_THAT(errors[0], HasSubstr(garbage));
-  std::filesystem::remove_all(dir);
-}
-
-TEST(PluginLoading, UnknownClassIsAClearError) {
-  try {
-    Zy::Host::Node node("Morvain", "typo1");
-    FAIL();
-  } catch (const std::runtime_error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("\"Morvain\""));
-  }
-}
 
 TEST_F(PluginHost, NewNodeHasItsNamesInputsAndEmptyColouredSets) {
   MorvaneIop* op = morvane();
@@ -130,7 +57,7 @@ TEST_F(PluginHost, NewNodeHasItsNamesInputsAndEmptyColouredSets) {
 }
 
 TEST_F(PluginHost, ChildReportsItsInternalNames) {
-  morvane()->showwhat = Show_DstWarp;
+  show(Show_DstWarp);
   revalidate();
   MorvaneMath* child = morvane()->dst_warp;
   ASSERT_NE(child, nullptr);

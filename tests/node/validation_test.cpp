@@ -27,7 +27,7 @@ class Validation : public morvane_test::PluginHost {
   void SetUp() override {
     PluginHost::SetUp();
     // A source with no data, so the box of a warp is the box of its curves.
-    src()->width = 0, src()->height = 0;
+    set_size(*src_node, 0, 0);
   }
   void request(int x, int y, int r, int t) {
     src()->forget_request();
@@ -35,14 +35,15 @@ class Validation : public morvane_test::PluginHost {
     morvane()->forget_request();
     morvane()->request(x, y, r, t, Mask_RGBA, 1);
   }
+  // The destination set as the node stored it.
   StrokeSet& dst_curves() { return *morvane()->warp_geo.dst_curves; }
 };
 
 TEST_F(Validation, PassThroughModesCopyTheirInputAndRequestTheAskedArea) {
-  src()->width = 64, src()->height = 48;
+  set_size(*src_node, 64, 48);
   for (int mode : {Show_Src, Show_Dst}) {
     SCOPED_TRACE(mode);
-    morvane()->showwhat = mode;
+    show(mode);
     revalidate();
     Iop* passed = mode == Show_Src ? static_cast<Iop*>(src()) : static_cast<Iop*>(dst());
     Iop* other = mode == Show_Src ? static_cast<Iop*>(dst()) : static_cast<Iop*>(src());
@@ -58,8 +59,8 @@ TEST_F(Validation, PassThroughModesCopyTheirInputAndRequestTheAskedArea) {
 }
 
 TEST_F(Validation, SourceWarpWithoutCurvesKeepsTheInputBoxAndRequestsAllOfIt) {
-  src()->width = 64, src()->height = 48;
-  morvane()->showwhat = Show_SrcWarp;
+  set_size(*src_node, 64, 48);
+  show(Show_SrcWarp);
   morvane()->warp_geo.warp_amount = 0.25;  // mode 1 always warps fully
   revalidate();
   EXPECT_EQ(morvane()->warp_geo.warp_amount, 1.0);
@@ -75,8 +76,8 @@ TEST_F(Validation, BoxGrowsFromDestinationCurvesAndTheirTangents) {
   };
   for (const Case& c : {Case{false, Box(10, 10, 21, 31)}, Case{true, Box(5, 10, 26, 31)}}) {
     SCOPED_TRACE(c.closed ? "closed" : "open");
-    dst_curves().curves = {test_curve(c.closed)};
-    morvane()->showwhat = Show_SrcWarp;
+    set_curves("dstgrid", {test_curve(c.closed)});
+    show(Show_SrcWarp);
     revalidate();
     EXPECT_EQ(morvane()->info().box, c.expected);
   }
@@ -106,39 +107,41 @@ TEST_F(Validation, PointsThatAreNotFiniteBoundNothingAndFarPointsSaturate) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    show(Show_SrcWarp);
+    // No script holds such points (the curve knob reads no NaN or
+    // infinity): the node's stored set gets them directly, after the knobs.
     dst_curves().curves = {c.curve};
-    morvane()->showwhat = Show_SrcWarp;
     revalidate();
     EXPECT_EQ(morvane()->info().box, c.expected);
   }
 }
 
 TEST_F(Validation, BoxMergesWithTheInputBox) {
-  src()->width = 8, src()->height = 6;
-  dst_curves().curves = {test_curve(false)};
-  morvane()->showwhat = Show_SrcWarp;
+  set_size(*src_node, 8, 6);
+  set_curves("dstgrid", {test_curve(false)});
+  show(Show_SrcWarp);
   revalidate();
   EXPECT_EQ(morvane()->info().box, Box(0, 0, 21, 31));
 }
 
 TEST_F(Validation, MaskCurveAloneBoundsTheBox) {
-  dst_curves().curves = {Stroke{}, test_curve(true)};
-  morvane()->warp_geo.first_is_mask = true;
-  morvane()->showwhat = Show_SrcWarp;
+  set_curves("dstgrid", {Stroke{}, test_curve(true)});
+  set("first_is_mask", "true");
+  show(Show_SrcWarp);
   revalidate();
   EXPECT_TRUE(morvane()->info().box.empty()) << "an empty mask curve stops the growth";
 
-  morvane()->warp_geo.first_is_mask = false;
+  set("first_is_mask", "false");
   revalidate();
   EXPECT_EQ(morvane()->info().box, Box(5, 10, 26, 31));
 }
 
 TEST_F(Validation, DestinationWarpMakesTheChildAndFeedsIt) {
-  dst_curves().curves = {test_curve(false)};
-  morvane()->showwhat = Show_DstWarp;
-  morvane()->warp_geo.curve_res = 5;
-  morvane()->warp_geo.render_res = 12;
-  morvane()->warp_geo.first_is_mask = true;
+  set_curves("dstgrid", {test_curve(false)});
+  show(Show_DstWarp);
+  set("curveres", "5");
+  set("renderres", "12");
+  set("first_is_mask", "true");
   revalidate();
   MorvaneMath* child = morvane()->dst_warp;
   ASSERT_NE(child, nullptr);
@@ -157,8 +160,8 @@ TEST_F(Validation, DestinationWarpMakesTheChildAndFeedsIt) {
   EXPECT_EQ(morvane()->info().format, dst()->info().format);
 
   // The child stays and follows the knobs at every validation that uses it.
-  morvane()->warp_geo.curve_res = 9;
-  morvane()->warp_geo.first_is_mask = false;
+  set("curveres", "9");
+  set("first_is_mask", "false");
   revalidate();
   EXPECT_EQ(morvane()->dst_warp, child);
   EXPECT_EQ(child->warp_geo.curve_res, 9);
@@ -170,18 +173,18 @@ TEST_F(Validation, DestinationWarpMakesTheChildAndFeedsIt) {
 }
 
 TEST_F(Validation, BlendMakesTheChildOnlyWhenItIsSeen) {
-  src()->width = 64, src()->height = 48;
-  morvane()->showwhat = Show_Blend;
+  set_size(*src_node, 64, 48);
+  show(Show_Blend);
 
-  morvane()->blend = 0.0f;
-  morvane()->distortion[0] = 0.5;
+  set("blend", "0");
+  set("distortion", "0.5 1");
   revalidate();
   EXPECT_EQ(morvane()->dst_warp, nullptr);
   EXPECT_EQ(morvane()->warp_geo.warp_amount, 0.5);
   EXPECT_EQ(morvane()->info().box, Box(0, 0, 64, 48));
 
-  morvane()->blend = 0.5f;
-  dst_curves().curves = {test_curve(false)};
+  set("blend", "0.5");
+  set_curves("dstgrid", {test_curve(false)});
   revalidate();
   ASSERT_NE(morvane()->dst_warp, nullptr);
   EXPECT_EQ(morvane()->dst_warp->warp_geo.warp_amount, 0.0) << "1 - distortion[1]";
@@ -190,8 +193,8 @@ TEST_F(Validation, BlendMakesTheChildOnlyWhenItIsSeen) {
   EXPECT_EQ(src()->requested_box(), Box(0, 0, 64, 48));
   EXPECT_EQ(dst()->requested_box(), Box(1, 2, 3, 4)) << "child with amount 0: the area only";
 
-  morvane()->blend = 1.0f;
-  morvane()->distortion[1] = 0.25;
+  set("blend", "1");
+  set("distortion", "0.5 0.25");
   morvane()->warp_geo.warp_amount = 0.125;  // untouched when the own warp is not validated
   revalidate();
   EXPECT_EQ(morvane()->warp_geo.warp_amount, 0.125);
@@ -204,7 +207,8 @@ TEST_F(Validation, BlendMakesTheChildOnlyWhenItIsSeen) {
 }
 
 TEST_F(Validation, UnknownModeDoesNothing) {
-  morvane()->showwhat = 5;
+  EXPECT_FALSE(node->set_knob("showwhat", "5")) << "the knob offers five modes";
+  morvane()->showwhat = 5;  // past the knob's modes: only the member can hold it
   revalidate();
   EXPECT_TRUE(morvane()->info().box.empty());
   EXPECT_EQ(morvane()->info().format, nullptr);
@@ -223,8 +227,12 @@ TEST_F(Validation, HandlesShowThePreviewOfTheOperatorThatWarps) {
                         {Show_Blend, true, false}, {5, false, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mode);
-    morvane()->showwhat = c.mode;
-    morvane()->invalidate();
+    if (c.mode <= Show_Blend) {
+      show(c.mode);
+    } else {
+      morvane()->showwhat = c.mode;  // a mode the knob does not offer
+      morvane()->invalidate();
+    }
     ViewerContext ctx;
     morvane()->build_handles(&ctx);
     std::vector<GeoOp*> expected;
@@ -238,7 +246,7 @@ TEST_F(Validation, HandlesShowThePreviewOfTheOperatorThatWarps) {
 }
 
 TEST_F(Validation, DestinationHandlesOfAnOperatorStillValidWithoutAChildDrawNothing) {
-  morvane()->showwhat = Show_Src;
+  show(Show_Src);
   revalidate();
   morvane()->showwhat = Show_DstWarp;  // no invalidation: validate(false) has nothing to do
   ViewerContext ctx;
@@ -248,8 +256,9 @@ TEST_F(Validation, DestinationHandlesOfAnOperatorStillValidWithoutAChildDrawNoth
 }
 
 TEST_F(Validation, ValidateRunsOnlyAfterAnInvalidation) {
-  morvane()->showwhat = Show_SrcWarp;
+  show(Show_SrcWarp);
   revalidate();
+  // Stored without the knob, so without an invalidation.
   dst_curves().curves = {test_curve(false)};
   morvane()->validate(true);  // still valid: the box is not recomputed
   EXPECT_EQ(morvane()->info().box, Box(0, 0, 0, 0));

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "../support/image_source.h"
 #include "Zy/Host/RowEngine.h"
@@ -30,24 +31,21 @@ inline Zarn::Morvane::Stroke moved(Zarn::Morvane::Stroke curve, float dx, float 
   return curve;
 }
 
-class WarpHost : public ::testing::Test {
+class WarpHost : public MorvaneNodeTest {
  protected:
   void SetUp() override {
-    load_plugin();
-    node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1");
+    MorvaneNodeTest::SetUp();
     photo = read_source(std::string(MORVANE_TEST_DATA) + "/chelsea_eye.png");
     gradient_node = std::make_unique<Zy::Host::Node>("Gradient", "Gradient1");
-    gradient()->width = 160, gradient()->height = 120;
+    set_size(*gradient_node, 160, 120);
     morvane()->set_input(0, photo.get());
     morvane()->set_input(1, gradient());
   }
 
-  Zarn::Morvane::MorvaneIop* morvane() const {
-    return static_cast<Zarn::Morvane::MorvaneIop*>(node->op());
-  }
   Zy::Host::GradientSource* gradient() const {
     return static_cast<Zy::Host::GradientSource*>(gradient_node->op());
   }
+  // The curve sets as the node stored them.
   Zarn::Morvane::StrokeSet& src_curves() { return *morvane()->warp_geo.src_curves; }
   Zarn::Morvane::StrokeSet& dst_curves() { return *morvane()->warp_geo.dst_curves; }
 
@@ -59,23 +57,27 @@ class WarpHost : public ::testing::Test {
     return Zy::Host::render(*morvane(), context, Zy::Image::Mask_RGBA, options);
   }
 
+  // Both curve knobs, curve i of the destination the source's curve i.
+  void set_curve_pairs(const std::vector<Zarn::Morvane::Stroke>& src,
+                       const std::vector<Zarn::Morvane::Stroke>& dst) {
+    set_curves("srcgrid", src);
+    set_curves("dstgrid", dst);
+  }
+
   // Curves over the eye, each destination curve the source one moved by (dx, dy).
   void move_every_curve(float dx, float dy) {
-    const Zarn::Morvane::Stroke curves[] = {
+    const std::vector<Zarn::Morvane::Stroke> curves = {
         polyline({40, 30, 120, 30, 120, 90, 40, 90}, true),
         polyline({60, 50, 100, 70}, false),
         polyline({20, 100, 80, 110, 140, 100}, false),
     };
-    src_curves().curves.clear();
-    dst_curves().curves.clear();
-    for (const auto& c : curves) {
-      src_curves().curves.push_back(c);
-      dst_curves().curves.push_back(moved(c, dx, dy));
-    }
+    std::vector<Zarn::Morvane::Stroke> moved_curves;
+    for (const auto& c : curves) moved_curves.push_back(moved(c, dx, dy));
+    set_curve_pairs(curves, moved_curves);
   }
 
   std::unique_ptr<Zy::Host::PlaneSource> photo;  // outlives the node that reads it
-  std::unique_ptr<Zy::Host::Node> node, gradient_node;
+  std::unique_ptr<Zy::Host::Node> gradient_node;
 };
 
 }  // namespace morvane_test

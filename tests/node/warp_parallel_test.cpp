@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "warp_fixture.h"
 
@@ -16,11 +17,13 @@ class WarpParallel : public morvane_test::WarpHost {};
 
 TEST_F(WarpParallel, EveryModeRendersTheSameOnOneThreadAndOnMany) {
   move_every_curve(7, -3);
-  dst_curves().curves[1].points[1].x += 12;  // not a pure translation
-  morvane()->blend = 0.3f;
+  std::vector<Stroke> dst = dst_curves().curves;
+  dst[1].points[1].x += 12;  // not a pure translation
+  set_curves("dstgrid", dst);
+  set("blend", "0.3");
   for (int32_t mode : {Show_SrcWarp, Show_DstWarp, Show_Blend}) {
     SCOPED_TRACE(mode);
-    morvane()->showwhat = mode;
+    show(mode);
     const ImagePlane one = render(1);
     const ImagePlane many = render(8);
     ASSERT_EQ(one.box(), many.box());

@@ -5,8 +5,10 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
+#include "Zy/Host/HostKnobs.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 #include "Zy/Image/Row.h"
@@ -24,7 +26,7 @@ class WarpRender : public morvane_test::WarpHost {
 };
 
 TEST_F(WarpRender, TheIdentityWarpReturnsThePhotographBitForBit) {
-  morvane()->showwhat = Show_SrcWarp;
+  show(Show_SrcWarp);
   struct Case {
     const char* what;
     bool curves;
@@ -42,7 +44,7 @@ TEST_F(WarpRender, TheIdentityWarpReturnsThePhotographBitForBit) {
 }
 
 TEST_F(WarpRender, MovingEveryDestinationCurveMovesTheImage) {
-  morvane()->showwhat = Show_SrcWarp;
+  show(Show_SrcWarp);
   move_every_curve(10, 0);
   const ImagePlane out = render();
   // The warp is a translation fitted to float positions: a few 1e-6 pixels off.
@@ -55,7 +57,7 @@ TEST_F(WarpRender, MovingEveryDestinationCurveMovesTheImage) {
 }
 
 TEST_F(WarpRender, TheChildWarpsInputOneBackOntoTheSourceCurves) {
-  morvane()->showwhat = Show_DstWarp;
+  show(Show_DstWarp);
   move_every_curve(10, 0);
   const ImagePlane out = render();
   Row row(0, 160);
@@ -67,12 +69,11 @@ TEST_F(WarpRender, TheChildWarpsInputOneBackOntoTheSourceCurves) {
 }
 
 TEST_F(WarpRender, WithAMaskPixelsOutsideTheFirstCurveAreUnchanged) {
-  morvane()->showwhat = Show_SrcWarp;
-  morvane()->warp_geo.first_is_mask = true;
+  show(Show_SrcWarp);
+  set("first_is_mask", "true");
   const Stroke mask = morvane_test::polyline({40, 30, 120, 30, 120, 90, 40, 90}, true);
   const Stroke inner = morvane_test::polyline({60, 50, 100, 50, 80, 75}, true);
-  src_curves().curves = {mask, inner};
-  dst_curves().curves = {mask, morvane_test::moved(inner, 6, 4)};
+  set_curve_pairs({mask, inner}, {mask, morvane_test::moved(inner, 6, 4)});
   const ImagePlane out = render();
   int changed = 0;
   for (int y = 0; y < 120; ++y)
@@ -90,8 +91,8 @@ TEST_F(WarpRender, WithAMaskPixelsOutsideTheFirstCurveAreUnchanged) {
 }
 
 TEST_F(WarpRender, BlendMixesTheTwoWarpsPerChannel) {
-  morvane()->showwhat = Show_Blend;
-  morvane()->blend = 0.5f;  // own warp: identity; the child's amount 1 - 1 = 0
+  show(Show_Blend);
+  set("blend", "0.5");  // own warp: identity; the child's amount 1 - 1 = 0
   const ImagePlane out = render();
   Row row(0, 160);
   for (int y = 0; y < 120; ++y) {
@@ -113,9 +114,13 @@ TEST_F(WarpRender, ModesFillOnlyWhatTheyOwn) {
   for (const Case& c : {Case{7, 0, 1, false}, Case{-1, 0, 1, false}, Case{Show_Blend, 0, 0.0, true},
                         Case{Show_Src, 0, 1, true}}) {
     SCOPED_TRACE(c.showwhat);
-    morvane()->showwhat = c.showwhat;
-    morvane()->blend = c.blend;
-    morvane()->distortion[0] = c.own_amount;
+    set("blend", std::to_string(c.blend));
+    set("distortion", std::to_string(c.own_amount) + " 1");
+    // Modes past the knob's are left on the member, after the knobs' store.
+    if (c.showwhat >= Show_Src && c.showwhat <= Show_Blend)
+      show(c.showwhat);
+    else
+      morvane()->showwhat = c.showwhat;
     render(1);
     Row row(0, 160);
     for (Channel z : Mask_RGBA) std::fill(row.writable(z), row.writable(z) + 160, -7.0f);
@@ -130,8 +135,8 @@ TEST_F(WarpRender, ModesFillOnlyWhatTheyOwn) {
 TEST_F(WarpRender, DestinationModesWithoutAChildWriteBlack) {
   ASSERT_EQ(morvane()->dst_warp, nullptr);  // not validated: no child yet
   for (const float blend : {0.0f, 1.0f}) {
-    morvane()->showwhat = blend > 0.0f ? Show_Blend : Show_DstWarp;
-    morvane()->blend = blend;
+    show(blend > 0.0f ? Show_Blend : Show_DstWarp);
+    set("blend", std::to_string(blend));
     Row row(0, 8);
     std::fill(row.writable(Chan_Red), row.writable(Chan_Red) + 8, -7.0f);
     morvane()->fill_row(3, 0, 8, Chan_Red, row);
@@ -151,8 +156,8 @@ TEST_F(WarpRender, UnconnectedInputsReadAsBlack) {
   for (const Case& c :
        {Case{Show_Src, 1}, Case{Show_SrcWarp, 1}, Case{Show_SrcWarp, 0}, Case{Show_Dst, 1}}) {
     SCOPED_TRACE(testing::Message() << "mode " << c.showwhat << ", amount " << c.amount);
-    morvane()->showwhat = c.showwhat;
-    morvane()->warp_geo.warp_amount = c.amount;
+    show(c.showwhat);
+    morvane()->warp_geo.warp_amount = c.amount;  // what validation would set
     Row row(0, 8);
     for (Channel z : Mask_RGBA) std::fill(row.writable(z), row.writable(z) + 8, -7.0f);
     morvane()->fill_row(3, 0, 8, Mask_RGBA, row);
@@ -167,10 +172,9 @@ TEST_F(WarpRender, AHalfProxyMapsThroughFullSizePositions) {
   const Stroke dst = morvane_test::polyline({0, 0, 100, 0, 100, 100, 0, 100}, true);
   Stroke src = dst;
   for (auto& p : src.points) p.x = p.x / 2 + 8, p.y = p.y / 2 + 2;
-  src_curves().curves = {src};
-  dst_curves().curves = {dst};
-  morvane()->warp_geo.curve_res = 1;
-  morvane()->showwhat = Show_SrcWarp;
+  set_curve_pairs({src}, {dst});
+  set("curveres", "1");
+  show(Show_SrcWarp);
   morvane()->set_input(0, gradient());  // red and green say where a sample was taken
   OutputContext proxy;
   proxy.set_proxy(Vector2(0.5f, 0.5f), Vector2(0, 0));
@@ -185,9 +189,9 @@ class WarpMesh : public morvane_test::WarpHost {
  protected:
   void SetUp() override {
     WarpHost::SetUp();
-    gradient()->width = 640, gradient()->height = 480;
+    set_size(*gradient_node, 640, 480);
     morvane()->set_input(0, gradient());
-    morvane()->showwhat = Show_SrcWarp;
+    show(Show_SrcWarp);
     morvane()->warp_geo.show_preview(true);  // as a viewer shows it
   }
   void validate(const OutputContext& context = OutputContext()) {
@@ -235,8 +239,8 @@ TEST_F(WarpMesh, ThirtyByThirtyPointsSpanTheFullSizeFrame) {
 }
 
 TEST_F(WarpMesh, AProxyMovesThePointsButNotTheTextureCoordinates) {
-  src_curves().curves = {morvane_test::polyline({100, 100, 300, 200, 500, 120}, false)};
-  dst_curves().curves = {morvane_test::polyline({110, 90, 300, 240, 480, 120}, false)};
+  set_curve_pairs({morvane_test::polyline({100, 100, 300, 200, 500, 120}, false)},
+                  {morvane_test::polyline({110, 90, 300, 240, 480, 120}, false)});
   validate();
   std::vector<float> full_uv;
   for (int k = 0; k < 900; ++k) full_uv.insert(full_uv.end(), uv(k), uv(k) + 2);
@@ -255,11 +259,10 @@ TEST_F(WarpMesh, AProxyMovesThePointsButNotTheTextureCoordinates) {
 }
 
 TEST_F(WarpMesh, OutsideTheMaskPointsKeepTheirOwnPosition) {
-  morvane()->warp_geo.first_is_mask = true;
+  set("first_is_mask", "true");
   const Stroke mask = morvane_test::polyline({200, 150, 450, 150, 450, 350, 200, 350}, true);
   const Stroke inner = morvane_test::polyline({250, 200, 400, 220, 300, 300}, true);
-  src_curves().curves = {mask, inner};
-  dst_curves().curves = {mask, morvane_test::moved(inner, 20, -10)};
+  set_curve_pairs({mask, inner}, {mask, morvane_test::moved(inner, 20, -10)});
   validate();
   const GeoInfo& object = geometry().object(0);
   int inside_moved = 0;
@@ -276,14 +279,14 @@ TEST_F(WarpMesh, OutsideTheMaskPointsKeepTheirOwnPosition) {
 }
 
 TEST_F(WarpMesh, CurveResolutionRefitsInPlaceAndRenderResolutionRemakesTheMesh) {
-  src_curves().curves = {morvane_test::polyline({100, 100, 300, 200}, false)};
-  dst_curves().curves = {morvane_test::polyline({110, 90, 300, 240}, false)};
+  set_curve_pairs({morvane_test::polyline({100, 100, 300, 200}, false)},
+                  {morvane_test::polyline({110, 90, 300, 240}, false)});
   validate();
   EXPECT_EQ(morvane()->warp_geo.rebuild_flags(), Mask_All);
   const Mesh* mesh = morvane()->warp_geo.mesh;
   EXPECT_EQ(morvane()->warp_geo.spline_x.points.size(), 8u);
 
-  morvane()->warp_geo.curve_res = 3;
+  set("curveres", "3");
   validate();
   EXPECT_EQ(morvane()->warp_geo.rebuild_flags(), Mask_Points);
   EXPECT_EQ(morvane()->warp_geo.mesh, mesh);
@@ -294,7 +297,7 @@ TEST_F(WarpMesh, CurveResolutionRefitsInPlaceAndRenderResolutionRemakesTheMesh) 
   validate();
   EXPECT_EQ(morvane()->warp_geo.rebuild_flags(), 0) << "nothing changed";
 
-  morvane()->warp_geo.render_res = 12;
+  set("renderres", "12");
   validate();
   EXPECT_EQ(morvane()->warp_geo.rebuild_flags(), Mask_Primitives | Mask_Points);
   ASSERT_EQ(geometry().object(0).primitives.size(), 1u);
@@ -310,7 +313,7 @@ TEST_F(WarpMesh, ResolutionsBelowTwoLeaveNoPointUnwritten) {
   };
   for (const Case& c : {Case{1, 1}, Case{0, 0}, Case{-3, 0}, Case{2, 4}}) {
     SCOPED_TRACE(c.render_res);
-    morvane()->warp_geo.render_res = c.render_res;
+    set("renderres", std::to_string(c.render_res));
     validate();
     const GeoInfo& object = geometry().object(0);
     ASSERT_EQ(object.points.size(), c.points);
@@ -331,7 +334,7 @@ class PreviewForViewers : public morvane_test::WarpHost {
  protected:
   void SetUp() override {
     WarpHost::SetUp();
-    morvane()->showwhat = Show_SrcWarp;
+    show(Show_SrcWarp);
     move_every_curve(6, -4);
   }
   std::vector<float> planar(const ImagePlane& plane) {
@@ -352,11 +355,11 @@ class PreviewForViewers : public morvane_test::WarpHost {
 };
 
 TEST_F(PreviewForViewers, ARenderWithoutAViewerLaysNoMeshWhateverItsResolution) {
-  morvane()->warp_geo.render_res = 1;
+  set("renderres", "1");
   const std::vector<float> coarse = planar(render());
   // 100000 x 100000 points would need hundreds of gigabytes and overflow a
   // point list's index; the image does not depend on them.
-  morvane()->warp_geo.render_res = 100000;
+  set("renderres", "100000");
   const std::vector<float> fine = planar(render());
   EXPECT_EQ(fine, coarse);
   EXPECT_EQ(morvane()->warp_geo.mesh, nullptr);
@@ -365,7 +368,7 @@ TEST_F(PreviewForViewers, ARenderWithoutAViewerLaysNoMeshWhateverItsResolution) 
 }
 
 TEST_F(PreviewForViewers, TheFirstViewerLaysTheMeshItAlwaysSaw) {
-  morvane()->warp_geo.render_res = 12;
+  set("renderres", "12");
   const std::vector<float> image = planar(render());
   ViewerContext ctx;
   morvane()->build_handles(&ctx);
@@ -377,10 +380,8 @@ TEST_F(PreviewForViewers, TheFirstViewerLaysTheMeshItAlwaysSaw) {
   Zy::Host::Node shown_node("Morvane", "Morvane2");
   auto* shown = static_cast<MorvaneIop*>(shown_node.op());
   shown->set_input(0, photo.get());
-  shown->showwhat = Show_SrcWarp;
-  shown->warp_geo.render_res = 12;
-  shown->warp_geo.src_curves->curves = src_curves().curves;
-  shown->warp_geo.dst_curves->curves = dst_curves().curves;
+  for (const char* knob : {"showwhat", "renderres", "srcgrid", "dstgrid"})
+    morvane_test::set_knob(shown_node, knob, knob_script_text(*node->knob(knob)));
   shown->warp_geo.show_preview(true);
   shown->validate(true);
   EXPECT_EQ(texture(morvane()->warp_geo), texture(shown->warp_geo));
@@ -388,16 +389,15 @@ TEST_F(PreviewForViewers, TheFirstViewerLaysTheMeshItAlwaysSaw) {
             shown->warp_geo.geometry().object(0).points);
 
   // From then on renders keep the mesh up to date, and pixels are unchanged.
-  morvane()->warp_geo.render_res = 5;
+  set("renderres", "5");
   EXPECT_EQ(planar(render()), image);
   EXPECT_EQ(morvane()->warp_geo.geometry().object(0).points.size(), 25u);
 }
 
 TEST_F(PreviewForViewers, AResolutionBeyondTheLimitIsRefusedForTheViewerOnly) {
-  morvane()->warp_geo.render_res = 1;
+  set("renderres", "1");
   const std::vector<float> image = planar(render());
-  morvane()->warp_geo.render_res = WarpGeo::kMaxRenderRes + 1;
-  morvane()->invalidate();
+  set("renderres", std::to_string(WarpGeo::kMaxRenderRes + 1));
   ViewerContext ctx;
   try {
     morvane()->build_handles(&ctx);
@@ -409,7 +409,7 @@ TEST_F(PreviewForViewers, AResolutionBeyondTheLimitIsRefusedForTheViewerOnly) {
   }
   EXPECT_TRUE(ctx.geometry().empty());
   EXPECT_EQ(planar(render()), image) << "renders go on without the preview";
-  morvane()->warp_geo.render_res = WarpGeo::kMaxRenderRes;
+  set("renderres", std::to_string(WarpGeo::kMaxRenderRes));
   morvane()->build_handles(&ctx);
   EXPECT_EQ(morvane()->warp_geo.mesh->point_count(), 1024 * 1024);
 }

@@ -93,9 +93,9 @@ class CurveViewer : public ::testing::Test {
     Zarn::Morvane::latch_modifiers(0);
     node = std::make_unique<Zy::Host::Node>("Morvane", "Morvane1");
     input = std::make_unique<Zy::Host::Node>("Constant", "Constant1");
-    auto* constant = static_cast<ConstantSource*>(input->op());
-    constant->width = kWidth, constant->height = kHeight;
-    morvane()->set_input(0, constant);
+    ASSERT_TRUE(input->set_knob("width", std::to_string(kWidth)));
+    ASSERT_TRUE(input->set_knob("height", std::to_string(kHeight)));
+    morvane()->set_input(0, static_cast<ConstantSource*>(input->op()));
     node->knobs();
     src().current_curves.curves.clear();
     dst().current_curves.curves.clear();
