@@ -28,7 +28,9 @@ const void* load_table(const char* file, const char* entry) {
   for (const char* relative : {MORVANE_INSTALLED_LIB_RELDIR, MORVANE_BUILD_LIB_RELDIR}) {
     const fs::path library = (program.parent_path() / relative / file).lexically_normal();
     if (!fs::is_regular_file(library, ec)) {
-      searched += (searched.empty() ? "" : ", ") + library.parent_path().string();
+      const std::string folder = library.parent_path().string();
+      if (searched.find(folder) == std::string::npos)
+        searched += (searched.empty() ? "" : ", ") + folder;
       continue;
     }
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
