@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: Apache-2.0
 // The viewer's costs with Mesa's software renderer on one core
-// (LP_NUM_THREADS=1): one redraw of a Morvane node whose source knob holds
-// 50 curves of 100 points (with no point selected, and with every point
-// selected, so every tangent handle is drawn too), the pass that registers
-// those handles for an event, and one pick among them.
+// (LP_NUM_THREADS=1, under taskset): one redraw of a Morvane node whose
+// source knob holds 50 curves of 100 points (with no point selected, and
+// with every point selected, so every tangent handle is drawn too), the
+// frame of a drag (the pointer moves a point, the viewer redraws), the pass
+// that registers those handles for an event, and one pick among them. The
+// CPU column is the whole process's: Mesa rasterises on a thread of its own.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -66,6 +68,10 @@ struct Fixture {
       if (h.kind == Zy::Image::Knob::SELECTABLE) viewer.select(h.key());
   }
 
+  Zarn::Morvane::Grid_Knob& knob() {
+    return *static_cast<Zarn::Morvane::MorvaneIop*>(node->op())->src_knob;
+  }
+
   OffscreenGL gl;
   std::unique_ptr<Node> node, source;
   Viewer viewer;
@@ -87,25 +93,66 @@ void BM_Redraw(benchmark::State& state) {
   }
   state.counters["handles"] = static_cast<double>(f.viewer.registered_handles().handles().size());
 }
-BENCHMARK(BM_Redraw)->ArgName("all_selected")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Redraw)
+    ->ArgName("all_selected")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
+
+// A frame of a drag: the pointer moves the first point of the middle curve,
+// or every point, back and forth by a pixel, and the viewer redraws the
+// changed curves.
+void BM_DragRedraw(benchmark::State& state) {
+  Fixture& f = fixture();
+  f.select_all(false);
+  f.gl.make_current();
+  const Zarn::Morvane::ControlPoint& p = f.knob().current_curves.curves[kCurves / 2].points[0];
+  const Vector2 at = f.viewer.to_viewer(Vector2(p.x, p.y));
+  f.viewer.press(at.x, at.y, 1, 0);  // selects that point alone
+  if (state.range(0)) f.select_all(true);
+  f.viewer.draw();
+  int step = 0;
+  for (auto _ : state) {
+    f.viewer.drag(at.x + static_cast<float>(++step % 2), at.y, 0);
+    f.viewer.draw();
+    ::glFinish();
+  }
+  f.viewer.release(at.x, at.y, 0);
+  f.node->undo_stack().undo();
+}
+BENCHMARK(BM_DragRedraw)
+    ->ArgName("all_selected")
+    ->Arg(0)
+    ->Arg(1)
+    ->MeasureProcessCPUTime()
+    ->Unit(benchmark::kMillisecond);
 
 // What every event costs before its pick: the knobs register their handles.
 void BM_RegisterHandles(benchmark::State& state) {
   Fixture& f = fixture();
-  f.select_all(false);
+  f.select_all(state.range(0) != 0);
   for (auto _ : state) benchmark::DoNotOptimize(f.viewer.registered_handles().handles().size());
 }
-BENCHMARK(BM_RegisterHandles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterHandles)
+    ->ArgName("all_selected")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_Pick(benchmark::State& state) {
   Fixture& f = fixture();
-  f.select_all(false);
+  f.select_all(state.range(1) != 0);
   const HandleRegistry& registry = f.viewer.registered_handles();
   // A point of the middle curve, and empty space (every handle is looked at).
   const Vector2 at = state.range(0) ? Vector2(5.0f, 5.0f) : Vector2(960.0f + 300.0f, 540.0f);
   for (auto _ : state) benchmark::DoNotOptimize(registry.pick(at, true));
+  state.counters["handles"] = static_cast<double>(registry.handles().size());
 }
-BENCHMARK(BM_Pick)->ArgName("miss")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Pick)
+    ->ArgNames({"miss", "all_selected"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -4,7 +4,6 @@
 
 #include <cmath>
 #include <limits>
-#include <tuple>
 
 namespace Zy::Host {
 
@@ -30,11 +29,6 @@ bool inside_triangle(Vector2 p, Vector2 a, Vector2 b, Vector2 c) {
 }
 
 }  // namespace
-
-bool HandleKey::operator<(const HandleKey& o) const {
-  return std::make_tuple(knob, reinterpret_cast<const void*>(callback), index) <
-         std::make_tuple(o.knob, reinterpret_cast<const void*>(o.callback), o.index);
-}
 
 float Handle::distance(Vector2 p) const {
   if (is_point()) return static_cast<float>(std::hypot(position.x - p.x, position.y - p.y));

@@ -167,13 +167,16 @@ void Viewer::render_images(const RenderOptions& options) {
   }
 }
 
-void Viewer::run_pass(int code, bool drawing) {
+void Viewer::run_pass(int code, int drawing_pass, Vector2 shift) {
   event_ = code;
   modelmatrix = base_matrix();
   const Vector2 p = to_image(pointer_);
   x_ = p.x, y_ = p.y;
   registry_.clear();
-  painter_.begin_pass(drawing, modelmatrix);
+  if (drawing_pass >= 0)
+    painter_.begin_drawing(drawing_pass, modelmatrix, width_, height_, shift);
+  else
+    painter_.begin_event(modelmatrix);
   if (!node_) return;
   Painter::Scope scope(&painter_);
   for (Knob* knob : node_->knobs())
@@ -191,7 +194,7 @@ bool Viewer::call(const Handle& handle, int code) {
   x_ = p.x, y_ = p.y;
   // A handle registered by the callback (a HANDOVER) lies in its handle's
   // coordinates.
-  painter_.begin_pass(false, handle.matrix);
+  painter_.begin_event(handle.matrix);
   Painter::Scope scope(&painter_);
   const bool took = handle.callback(this, handle.knob, handle.index);
   redraw_ = redraw_ || took;
@@ -210,17 +213,21 @@ void Viewer::add_handle(Knob* knob, int kind, HandleCallback callback, int index
     handover_ = h;
     return;
   }
-  Handle& h = registry_.add(knob, kind, callback, index, painter_.matrix());
-  h.position = at;
-  if (kind == Knob::POSITION)
-    painter_.marker(at, GlPainter::Marker::Position);
-  else if (kind == Knob::SELECTABLE)
-    painter_.marker(
-        at, is_selected(h.key()) ? GlPainter::Marker::Selected : GlPainter::Marker::Selectable);
+  // A drawing pass only draws: events register handles in passes of their own.
+  if (painter_.drawing()) {
+    if (kind == Knob::POSITION)
+      painter_.marker(at, GlPainter::Marker::Position);
+    else if (kind == Knob::SELECTABLE)
+      painter_.marker(at, handle_selected(knob, callback, index) ? GlPainter::Marker::Selected
+                                                                 : GlPainter::Marker::Selectable);
+    return;
+  }
+  registry_.add(knob, kind, callback, index, painter_.matrix()).position = at;
 }
 
 void Viewer::begin_shape(Knob* knob, int kind, HandleCallback callback, int index, const Vector3&,
                          Cursor) {
+  if (painter_.drawing()) return;
   Handle& h = registry_.add(knob, kind, callback, index, painter_.matrix());
   // An ANYWHERE handle has no end and no shape: what follows is not its.
   painter_.record_into(kind == Knob::ANYWHERE ? nullptr : &h);
@@ -231,11 +238,12 @@ void Viewer::end_shape() {
 }
 
 bool Viewer::handle_selected(const Knob* knob, HandleCallback callback, int index) const {
-  return is_selected(HandleKey{knob, callback, index});
+  const HandleKey key{knob, callback, index};
+  return painter_.drawing() ? drawn_selection_.count(key) != 0 : is_selected(key);
 }
 
 const HandleRegistry& Viewer::registered_handles() {
-  run_pass(DRAW_LINES, false);
+  run_pass(DRAW_LINES);
   return registry_;
 }
 
@@ -250,7 +258,7 @@ bool Viewer::press(float x, float y, int button, int state) {
   in_press_ = true;
   begin_action();
   redraw_ = true;
-  run_pass(PUSH, false);
+  run_pass(PUSH);
   const Handle* hit = registry_.pick(pointer_, true);
   bool selection_changed = false;
   if (!hit) {
@@ -288,7 +296,7 @@ bool Viewer::drag(float x, float y, int state) {
   pointer_ = Vector2(x, y);
   state_ = state;
   key_ = button_;
-  run_pass(DRAG, false);
+  run_pass(DRAG);
   if (pressed_) return call(*pressed_, DRAG);
   if (!box_start_) return false;
   const float x0 = std::min(box_start_->x, x), x1 = std::max(box_start_->x, x);
@@ -312,7 +320,7 @@ bool Viewer::release(float x, float y, int state) {
     pointer_ = Vector2(x, y);
     state_ = state;
     key_ = button_;
-    run_pass(RELEASE, false);
+    run_pass(RELEASE);
     if (pressed_) took = call(*pressed_, RELEASE);
   }
   pressed_.reset();
@@ -327,7 +335,7 @@ bool Viewer::release(float x, float y, int state) {
 bool Viewer::key(int code, int state) {
   state_ = state;
   key_ = code;
-  run_pass(KEY, false);
+  run_pass(KEY);
   std::vector<Handle> targets;
   const Handle* under = registry_.pick(pointer_, false);
   if (under && under->kind == Knob::POSITION) {
@@ -346,7 +354,7 @@ bool Viewer::key(int code, int state) {
 
 bool Viewer::text(float x, float y, const std::string& text) {
   pointer_ = Vector2(x, y);
-  run_pass(TEXT, false);
+  run_pass(TEXT);
   const Handle* hit = registry_.pick(pointer_, false);
   if (!hit) return false;
   const Handle target = *hit;
@@ -439,13 +447,14 @@ void Viewer::draw() {
     iop->build_handles(this);
     if (preview_shown_) images_->draw_preview(geometry());
   }
-  for (int pass : {DRAW_SHADOW, DRAW_OPAQUE, DRAW_LINES}) {
-    run_pass(pass, true);
-    if (pass == DRAW_SHADOW)
-      painter_.flush(1.0f, -1.0f);
-    else
-      painter_.flush(0.0f, 0.0f);
-  }
+  painter_.prepare();
+  drawn_selection_.clear();
+  drawn_selection_.insert(selection_.begin(), selection_.end());
+  // The shadow lies one viewer pixel right of and below the rest.
+  run_pass(DRAW_SHADOW, 0, Vector2(1.0f, -1.0f));
+  run_pass(DRAW_OPAQUE, 1, Vector2(0.0f, 0.0f));
+  run_pass(DRAW_LINES, 2, Vector2(0.0f, 0.0f));
+  painter_.draw();
   redraw_ = false;
 }
 

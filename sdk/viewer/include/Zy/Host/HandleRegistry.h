@@ -4,7 +4,9 @@
 // pick tolerance is the same on screen at every zoom.
 #pragma once
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -20,9 +22,25 @@ struct HandleKey {
   HandleCallback callback = nullptr;
   int index = 0;
 
-  bool operator<(const HandleKey& o) const;
+  // Inline: the viewer asks its selection about every point it draws.
+  bool operator<(const HandleKey& o) const {
+    if (knob != o.knob) return std::less<const Knob*>()(knob, o.knob);
+    if (callback != o.callback)
+      return std::less<const void*>()(reinterpret_cast<const void*>(callback),
+                                      reinterpret_cast<const void*>(o.callback));
+    return index < o.index;
+  }
   bool operator==(const HandleKey& o) const {
     return knob == o.knob && callback == o.callback && index == o.index;
+  }
+};
+
+// For hashed sets of keys.
+struct HandleKeyHash {
+  size_t operator()(const HandleKey& k) const {
+    const size_t a = std::hash<const void*>()(k.knob);
+    const size_t b = std::hash<const void*>()(reinterpret_cast<const void*>(k.callback));
+    return (a * 31 + b) * 1000003u + static_cast<size_t>(static_cast<unsigned>(k.index));
   }
 };
 

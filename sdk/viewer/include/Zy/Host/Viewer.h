@@ -46,6 +46,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -122,8 +123,13 @@ class Viewer : public ViewerContext {
   // Draws into the current OpenGL context's framebuffer (at least OpenGL 1.1
   // compatibility, e.g. 2.1 or the offscreen context) over the viewport
   // (0, 0, width, height): clears, draws the output image, the textured
-  // preview geometry and the knobs' passes. Clears the redraw flag.
+  // preview geometry and the knobs' passes. Clears the redraw flag. The
+  // viewer keeps its textures, shader and buffers in the context of its
+  // first draw: draw it in that context (or one sharing its objects) only.
   void draw();
+  // Draws the knobs' passes the plain way from now on (GlPainter::set_plain):
+  // the reference that the fast way must match pixel for pixel.
+  void set_plain_drawing(bool plain) { painter_.set_plain(plain), redraw_ = true; }
 
   // Input, in viewer pixels; `state` holds the modifier bits SHIFT, CTRL and
   // ALT; `button` is 1 left, 2 middle, 3 right. Each answers whether a
@@ -165,8 +171,9 @@ class Viewer : public ViewerContext {
   bool handle_selected(const Knob* knob, HandleCallback callback, int index) const override;
 
  private:
-  // Runs the visible knobs with `code`; draws only when `drawing`.
-  void run_pass(int code, bool drawing);
+  // Runs the visible knobs with `code`: an event pass, or drawing pass
+  // `drawing_pass` of the painter, shifted by `shift` viewer pixels.
+  void run_pass(int code, int drawing_pass = -1, Vector2 shift = Vector2());
   // Calls the handle's callback with `code` at the current pointer.
   bool call(const Handle& handle, int code);
   Matrix4 base_matrix() const;
@@ -185,6 +192,9 @@ class Viewer : public ViewerContext {
   GlPainter painter_;
   HandleRegistry registry_;
   std::set<HandleKey> selection_;
+  // The selection while draw() runs its passes, hashed: every point drawn
+  // asks about it.
+  std::unordered_set<HandleKey, HandleKeyHash> drawn_selection_;
   std::optional<Handle> pressed_;   // the handle that took the current press
   std::optional<Handle> handover_;  // a HANDOVER registered during it
   bool in_press_ = false;
