@@ -249,7 +249,7 @@ void GlPainter::marker(Vector2 p, Marker style) {
   const float x0 = cx - half, y0 = cy - half, x1 = cx + half + 1.0f, y1 = cy + half + 1.0f;
   if (!plain_) {
     if (outside(x0, y0, x1, y1)) return;
-    if (gl_ && gl_->markers_as_points() && inside(x0, y0, x1, y1)) {
+    if (gl_ && gl_->available() && inside(x0, y0, x1, y1)) {
       std::vector<Pass::Run>& runs = pass_->runs;
       if (runs.empty() || !runs.back().markers)
         runs.push_back(Pass::Run{true, pass_->markers.size(), 0});
@@ -270,7 +270,7 @@ void GlPainter::marker(Vector2 p, Marker style) {
 
 void GlPainter::draw() {
   pass_ = nullptr;
-  if (plain_ || !gl_) {
+  if (plain_ || !gl_ || !gl_->available()) {
     for (Pass& p : passes_) {
       PainterGl::draw_plain(p);
       p.clear();

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 
 namespace Zy::Host {
@@ -55,11 +56,14 @@ GLuint compile(GLenum type, const char* source) {
   return 0;
 }
 
-// The marker program, or 0 where the context has no GLSL 1.20 (markers are
-// then drawn as triangles, with the same pixels).
+// The marker program, or 0 where the context lacks what the fast way needs:
+// OpenGL 2.0 (buffer objects, shaders), GLSL 1.20 and points of 7 pixels.
 GLuint marker_program() {
-  const auto* glsl = reinterpret_cast<const char*>(::glGetString(GL_SHADING_LANGUAGE_VERSION));
-  if (!glsl || std::strncmp(glsl, "1.10", 4) == 0) return 0;
+  const auto* version = reinterpret_cast<const char*>(::glGetString(GL_VERSION));
+  if (!version || std::atoi(version) < 2) return 0;
+  GLfloat sizes[2] = {0.0f, 0.0f};
+  ::glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, sizes);
+  if (sizes[1] < 7.0f) return 0;
   const GLuint vertex = compile(GL_VERTEX_SHADER, kVertexShader);
   const GLuint fragment = compile(GL_FRAGMENT_SHADER, kFragmentShader);
   GLuint program = 0;
@@ -109,6 +113,7 @@ class ArraysOn {
 class MarkersOn {
  public:
   explicit MarkersOn(GLuint program) {
+    ::glGetIntegerv(GL_CURRENT_PROGRAM, &previous_);
     ::glUseProgram(program);
     ::glEnable(GL_VERTEX_PROGRAM_POINT_SIZE);
     // gl_PointCoord is defined for point sprites only in a compatibility context.
@@ -119,10 +124,13 @@ class MarkersOn {
     ::glDisableVertexAttribArray(kStyleAttribute);
     ::glDisable(GL_POINT_SPRITE);
     ::glDisable(GL_VERTEX_PROGRAM_POINT_SIZE);
-    ::glUseProgram(0);
+    ::glUseProgram(static_cast<GLuint>(previous_));
   }
   MarkersOn(const MarkersOn&) = delete;
   MarkersOn& operator=(const MarkersOn&) = delete;
+
+ private:
+  GLint previous_ = 0;
 };
 
 // The modelview matrix shifted by the pass's shift for the life of the scope.

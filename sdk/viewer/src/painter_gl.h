@@ -19,14 +19,14 @@ struct PassSkip {
 
 class PainterGl {
  public:
-  // Makes the shader and the buffers in the current context. Without GLSL
-  // 1.20 there is no shader, and markers must be triangles.
+  // Makes the shader in the current context. Without OpenGL 2.0, GLSL 1.20
+  // or points of 7 pixels there is none, and only the plain way draws.
   PainterGl();
   ~PainterGl();
   PainterGl(const PainterGl&) = delete;
   PainterGl& operator=(const PainterGl&) = delete;
 
-  bool markers_as_points() const { return program_ != 0; }
+  bool available() const { return program_ != 0; }
 
   // Draws pass number `index` (its buffers) the fast way, leaving out what
   // `skip` says. The pass's vectors may be swapped with the buffers' copies.

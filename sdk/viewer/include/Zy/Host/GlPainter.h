@@ -83,8 +83,9 @@ class GlPainter : public Painter {
   // only shapes are recorded.
   void begin_event(const Matrix4& matrix);
   // Makes the OpenGL objects of the fast way in the current context if it
-  // has none yet. Call before the drawing passes of a draw(), with the
-  // context current.
+  // has none yet (a context older than OpenGL 2.0 gets the plain way), and
+  // forgets what an unfinished draw collected. Call before the drawing
+  // passes of a draw(), with the context current.
   void prepare();
   // Starts drawing pass `pass` (0 to kPasses - 1, in drawing order) over a
   // viewport of `width` x `height` viewer pixels, everything shifted by
