@@ -20,7 +20,7 @@
 //   - geometry that a later pass draws again in the same place (as curve
 //     knobs draw theirs in DRAW_OPAQUE and again in DRAW_LINES) is left out
 //     of the earlier pass: the later one lights the same pixels after it,
-//     so only the later colours ever show.
+//     so only the later colours ever show (nothing is blended).
 #pragma once
 
 #include <cstdint>
