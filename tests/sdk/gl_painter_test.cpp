@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The host's painter on its own: the shapes an event pass records lie where
-// Matrix4 puts them, bit for bit, at any matrix; and its fast drawing leaves
-// out only what a later pass draws again in the same place (whatever its
-// colour), never a marker of another shape or geometry drawn elsewhere,
-// read back pixel for pixel against its plain drawing.
+// The host's painter on its own: the shapes an event pass records, and its
+// point handles, lie where Matrix4 puts them, bit for bit, at any matrix; and its fast drawing
+// leaves out only what a later pass draws again in the same place (whatever its colour), never a
+// marker of another shape or geometry drawn elsewhere, read back pixel for pixel against its plain
+// drawing.
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
@@ -43,6 +43,9 @@ TEST(GlPainter, RecordsShapesWhereMatrix4PutsThemBitForBit) {
     for (size_t k = 0; k < points.size(); ++k) {
       const Vector2 expected = matrix.transform(points[k]);
       EXPECT_EQ(std::memcmp(&shape.segments[2 * k], &expected, sizeof expected), 0)
+          << "matrix " << m << ", point " << k;
+      const Vector2 handle = painter.to_viewer(points[k]);  // where a point handle lies
+      EXPECT_EQ(std::memcmp(&handle, &expected, sizeof expected), 0)
           << "matrix " << m << ", point " << k;
     }
   }

@@ -99,6 +99,10 @@ void GlPainter::begin_drawing(int pass, const Matrix4& matrix, int width, int he
   height_ = static_cast<float>(height);
 }
 
+Vector2 GlPainter::to_viewer(Vector2 p) const {
+  return transformed(matrix_, p.x, p.y);
+}
+
 void GlPainter::begin(unsigned mode) {
   mode_ = mode;
   open_ = true;

@@ -203,7 +203,7 @@ bool Viewer::call(const Handle& handle, int code) {
 
 void Viewer::add_handle(Knob* knob, int kind, HandleCallback callback, int index,
                         const Vector3& position, Cursor) {
-  const Vector2 at = painter_.matrix().transform(Vector2(position.x, position.y));
+  const Vector2 at = painter_.to_viewer(Vector2(position.x, position.y));
   if (kind == Knob::HANDOVER) {
     if (!in_press_) return;  // only a press can be handed over
     Handle h;

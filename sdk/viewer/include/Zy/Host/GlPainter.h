@@ -103,6 +103,9 @@ class GlPainter : public Painter {
   void text(const char* text, float x, float y, float z) override;
 
   const Matrix4& matrix() const { return matrix_; }
+  // `p` through the current matrix into viewer pixels, with the bits of
+  // Matrix4::transform.
+  Vector2 to_viewer(Vector2 p) const;
   unsigned current_colour() const { return colour_; }
 
   // Geometry drawn from now on in an event pass is recorded into `shape`
