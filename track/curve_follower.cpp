@@ -22,6 +22,9 @@ const cv::TermCriteria kCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS
 // A re-anchoring match starts from the prediction, a pixel or so off: one
 // pyramid level above full size covers it.
 constexpr int kReanchorLevels = 0;
+// How far along the curve, in segments, a hidden neighbourhood looks for
+// followed samples on either side.
+constexpr double kGapReach = 2.0;
 
 bool finite(Point2 p) {
   return std::isfinite(p.x) && std::isfinite(p.y);
@@ -194,7 +197,24 @@ Point2 CurveFollower::neighbourhood_residual(double along, const std::vector<Poi
     sum = sum + residual[i] * w;
     weights += w;
   }
-  return weights > 0 ? sum * (1.0 / weights) : Point2{};
+  if (weights > 0) return sum * (1.0 / weights);
+  // A neighbourhood hidden whole (something in front of it) takes what the
+  // nearest followed samples on either side moved beyond the motion,
+  // interpolated along the curve, so the footage's bend carries on across it.
+  double before = -kGapReach, after = kGapReach;
+  Point2 at_before, at_after;
+  bool has_before = false, has_after = false;
+  for (size_t i = 0; i < residual.size(); ++i) {
+    if (!has[i]) continue;
+    const double d = along_offset(samples_, along, samples_.samples[i].along);
+    if (d < 0 && d > before) before = d, at_before = residual[i], has_before = true;
+    if (d > 0 && d < after) after = d, at_after = residual[i], has_after = true;
+  }
+  if (has_before && has_after)
+    return at_before + (at_after - at_before) * (-before / (after - before));
+  if (has_before) return at_before;
+  if (has_after) return at_after;
+  return {};
 }
 
 void CurveFollower::stop_at(int last_good, int failed, std::string reason) {

@@ -62,8 +62,16 @@ CurveSamples sample_curve(const Stroke& curve, double spacing, int min_segment_s
 }
 
 double along_distance(const CurveSamples& curve, double a, double b) {
-  const double d = std::fabs(a - b);
-  return curve.closed ? std::min(d, curve.period - d) : d;
+  return std::fabs(along_offset(curve, a, b));
+}
+
+double along_offset(const CurveSamples& curve, double a, double b) {
+  double d = b - a;
+  if (curve.closed) {
+    if (d > 0.5 * curve.period) d -= curve.period;
+    if (d < -0.5 * curve.period) d += curve.period;
+  }
+  return d;
 }
 
 }  // namespace Zarn::Morvane

@@ -35,6 +35,10 @@ CurveSamples sample_curve(const Stroke& curve, double spacing, int min_segment_s
 // round on a closed curve.
 double along_distance(const CurveSamples& curve, double a, double b);
 
+// From `a` to `b` along the curve, in segments, signed: the short way round
+// on a closed curve.
+double along_offset(const CurveSamples& curve, double a, double b);
+
 // The weight of a sample `along_distance` d from a control point in that
 // point's neighbourhood: 1 at the point, falling to 0 one segment away.
 inline double neighbourhood_weight(double d) {

@@ -3,6 +3,7 @@
 // combined into one keyshape per frame, and its value written again.
 #include "knob_track.h"
 
+#include <algorithm>
 #include <sstream>
 
 #include "curves/grid_script.h"
@@ -13,8 +14,9 @@ namespace Zarn::Morvane {
 
 namespace {
 
-// A run of frames where a curve lost at least this share of its samples is
-// noted; fewer lost now and then are the ordinary noise of tracking.
+// A run of frames where a curve lost this share of its samples more than it
+// usually does is noted (something hid part of it); samples on a plain edge
+// or in a flat patch, lost all along, are the ordinary noise of tracking.
 constexpr double kNotedLoss = 0.2;
 
 struct KnobValue {
@@ -148,15 +150,23 @@ void note_run(const std::string& knob, const ShotRun& run, const std::vector<int
               const char* direction, const std::string& consequence, TrackResult& result) {
   for (size_t c = 0; c < curves.size(); ++c) {
     const size_t count = run.sample_counts[c];
+    // What the curve usually loses: the median over the frames it was
+    // followed into.
+    std::vector<size_t> losses(run.lost[c].begin() + 1, run.lost[c].end());
+    std::nth_element(losses.begin(),
+                     losses.begin() + static_cast<std::ptrdiff_t>(losses.size() / 2), losses.end());
+    const double usual = losses.empty() ? 0.0 : static_cast<double>(losses[losses.size() / 2]);
+    const auto noted = [&](size_t lost) {
+      return static_cast<double>(lost) >= usual + kNotedLoss * static_cast<double>(count);
+    };
     size_t k = 1;
     while (k < run.lost[c].size()) {
-      if (static_cast<double>(run.lost[c][k]) < kNotedLoss * static_cast<double>(count)) {
+      if (!noted(run.lost[c][k])) {
         ++k;
         continue;
       }
       size_t end = k, most = 0;
-      while (end < run.lost[c].size() &&
-             static_cast<double>(run.lost[c][end]) >= kNotedLoss * static_cast<double>(count))
+      while (end < run.lost[c].size() && noted(run.lost[c][end]))
         most = std::max(most, run.lost[c][end++]);
       result.notes.push_back(curve_name(knob, curves[c]) + " lost up to " + std::to_string(most) +
                              " of " + std::to_string(count) + " samples at " +
@@ -218,9 +228,9 @@ TrackResult track_knob(const std::string& knob, const std::string& text, FrameSo
   const int span = request.last - request.first;
   const int total = between ? 2 * span : span;
   int done = 0;
-  const auto frame_done = [&] {
+  const auto frame_done = [&](int frame) {
     ++done;
-    if (observer.progress) observer.progress(done, total);
+    if (observer.progress) observer.progress(done, total, frame);
     return !(observer.cancelled && observer.cancelled());
   };
   TrackResult result;
@@ -238,7 +248,8 @@ TrackResult track_knob(const std::string& knob, const std::string& text, FrameSo
     result.cancelled = backward->cancelled;
   }
   if (result.cancelled) return result;
-  if (observer.progress) observer.progress(total, total);
+  // Runs whose curves all stopped early skip the frames left.
+  if (observer.progress && done < total) observer.progress(total, total, request.last);
   const ShotRun* f = forward ? &*forward : nullptr;
   const ShotRun* b = backward ? &*backward : nullptr;
   check_followed(knob, f, b, curves);
@@ -268,7 +279,10 @@ TrackResult track_knob(const std::string& knob, const std::string& text, FrameSo
     set_keyshape(keys, frame, set);
     result.keyed.push_back(frame);
   }
+  // Every float exactly, as the host's undo steps hold a knob's text: the
+  // script the value is saved in later rounds it as it always does.
   std::ostringstream out;
+  out.precision(17);
   write_grid_script(out, value.current, keys, value.mask_mode, false);
   result.knob_text = out.str();
   return result;

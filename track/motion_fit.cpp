@@ -15,8 +15,11 @@ namespace {
 constexpr int kRansacIterations = 2000;
 constexpr double kRansacConfidence = 0.995;
 constexpr int kRefineIterations = 10;
-// Points spread less than this across their main direction are taken as a
-// line: an affine or perspective motion across it would be a guess.
+// Points spread across their main direction less than this share of their
+// spread along it (or less than half a pixel) are taken as a line: an affine
+// or perspective motion across it would come from the noise of the few
+// pixels they stray from it, multiplied along the curve's length.
+constexpr double kMinSpreadShare = 0.1;
 constexpr double kMinSpread = 0.5;
 
 size_t points_needed(MotionModel model) {
@@ -44,9 +47,10 @@ MotionModel simpler(MotionModel model) {
   }
 }
 
-// The spread of the points across their main direction: the square root of
-// their covariance's smaller eigenvalue.
-double cross_spread(const std::vector<Point2>& points) {
+// Whether the points lie too close to one line to say how a motion
+// stretches across it: the square roots of their covariance's eigenvalues
+// are their spreads along and across their main direction.
+bool on_a_line(const std::vector<Point2>& points) {
   Point2 mean;
   for (const Point2& p : points) mean = mean + p;
   mean = mean * (1.0 / static_cast<double>(points.size()));
@@ -59,7 +63,9 @@ double cross_spread(const std::vector<Point2>& points) {
   xx /= n, xy /= n, yy /= n;
   const double half_trace = 0.5 * (xx + yy);
   const double root = std::sqrt(std::max(0.0, half_trace * half_trace - (xx * yy - xy * xy)));
-  return std::sqrt(std::max(0.0, half_trace - root));
+  const double along = std::sqrt(half_trace + root);
+  const double across = std::sqrt(std::max(0.0, half_trace - root));
+  return across < kMinSpread || across < kMinSpreadShare * along;
 }
 
 std::vector<cv::Point2d> to_cv(const std::vector<Point2>& points) {
@@ -157,7 +163,7 @@ Point2 Motion::turn(Point2 p, Point2 offset) const {
 std::optional<MotionFit> fit_motion(MotionModel model, const std::vector<Point2>& from,
                                     const std::vector<Point2>& to, double threshold) {
   if (from.empty() || from.size() != to.size()) return std::nullopt;
-  const bool line = cross_spread(from) < kMinSpread;
+  const bool line = on_a_line(from);
   while (model != MotionModel::Translation) {
     const bool determined =
         from.size() >= points_needed(model) && !(line && model != MotionModel::Similarity);

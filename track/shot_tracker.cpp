@@ -106,7 +106,7 @@ class FrameReader {
 
 ShotRun follow_curves(const StrokeSet& reference, const std::vector<int>& curves,
                       FrameSource& source, int from, int to, const TrackSettings& settings,
-                      const std::function<bool()>& frame_done) {
+                      const std::function<bool(int frame)>& frame_done) {
   const int direction = to > from ? 1 : -1;
   ShotRun run;
   for (int f = from;; f += direction) {
@@ -152,7 +152,7 @@ ShotRun follow_curves(const StrokeSet& reference, const std::vector<int>& curves
       run.shapes[c].push_back(follower.shape());
       run.lost[c].push_back(follower.lost());
     }
-    if (!frame_done()) {
+    if (!frame_done(next.frame)) {
       run.cancelled = true;
       break;
     }

@@ -36,11 +36,12 @@ struct ShotRun {
 
 // Follows `curves` (indices into `reference`, the curves at frame `from`)
 // frame by frame from `from` to `to` (either way round; they differ).
-// `frame_done` is called after each frame and answers false to cancel.
+// `frame_done` is called with each frame followed into, and answers false
+// to cancel.
 // Throws TrackError (or the source's error) when the reference picture is
 // one flat colour or a frame cannot be read or differs in size.
 ShotRun follow_curves(const StrokeSet& reference, const std::vector<int>& curves,
                       FrameSource& source, int from, int to, const TrackSettings& settings,
-                      const std::function<bool()>& frame_done);
+                      const std::function<bool(int frame)>& frame_done);
 
 }  // namespace Zarn::Morvane

@@ -10,7 +10,7 @@
 //   auto job = std::make_unique<TrackJob>(*job_graph, "Morph", "dstgrid", request);
 //   // On the worker thread:
 //   TrackObserver observer;
-//   observer.progress = [&](int done, int total) { frames_done = done; };  // atomics
+//   observer.progress = [&](int done, int total, int frame) { frames_done = done; };  // atomics
 //   observer.cancelled = [&] { return escape_pressed.load(); };
 //   TrackResult result = job->run(observer);
 //   // Back on the viewer's thread, on the document's own node:

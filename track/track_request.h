@@ -94,8 +94,8 @@ std::vector<int> parse_curve_list(const std::string& text);
 // that runs the track, between frames.
 struct TrackObserver {
   // Frames tracked so far and the frames to track in all (a track between
-  // keys tracks the range twice).
-  std::function<void(int done, int total)> progress;
+  // keys tracks the range twice), and the frame just tracked into.
+  std::function<void(int done, int total, int frame)> progress;
   // Answers true to cancel: the track then ends at the next frame, and its
   // result is marked cancelled and holds nothing to apply.
   std::function<bool()> cancelled;

@@ -139,4 +139,44 @@ CLI::App* add_draw_command(CLI::App& app, DrawRequest& request) {
   return draw;
 }
 
+CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request) {
+  CLI::App* command = app.add_subcommand(
+      "track",
+      "Follows the curves of a curve knob through the footage they lie on (srcgrid on the "
+      "node's input src, dstgrid on dst) and sets a keyshape at every frame of the range; "
+      "saves the script only when the track is done.");
+  command->add_option("SCRIPT", request.script, "The script to read.")->required();
+  command->add_option("--node,-n", request.node, "The Morvane node whose curves to track.")
+      ->required();
+  command->add_option("--knob,-k", request.knob, "The curve knob: srcgrid or dstgrid.")
+      ->required()
+      ->check(CLI::IsMember({"srcgrid", "dstgrid"}));
+  command
+      ->add_option("--frames,-f", request.frames,
+                   "The frames to track over, A-B: from the keyshape at A to B (two frames "
+                   "or more, inside the script's frames).")
+      ->required();
+  command->add_option("--curves,-c", request.curves,
+                    "The curves to track, counted from 1: 1,3 or 2-4 (default: every curve).");
+  CLI::Option* backward =
+      command->add_flag("--backward", request.backward, "Tracks from the keyshape at B back to A.");
+  command
+      ->add_flag("--between", request.between,
+                 "Tracks forward from the keyshape at A and backward from the one at B and "
+                 "cross-fades the two, so the curves land on both keys.")
+      ->excludes(backward);
+  command->add_option("--motion,-m", request.motion,
+                    "The motion fitted to each curve: translation, similarity, affine or "
+                    "perspective (default affine).");
+  command->add_flag("--replace", request.replace,
+                  "Replaces the keyshapes inside the range (default: keeps them as they are).");
+  command->add_flag("--quiet,-q", request.quiet, "Prints nothing but errors.");
+  command
+      ->add_option("--save,-o", request.save,
+                   "Where to write the script with the tracked keys, as `morvane script` "
+                   "prints it (may be SCRIPT itself).")
+      ->required();
+  return command;
+}
+
 }  // namespace morvane

@@ -21,6 +21,7 @@ CLI::App* add_render_command(CLI::App& app, RenderRequest& request, std::string&
 CLI::App* add_farm_command(CLI::App& app, FarmRequest& request, std::string& frames);
 CLI::App* add_script_command(CLI::App& app, ScriptRequest& request);
 CLI::App* add_draw_command(CLI::App& app, DrawRequest& request);
+CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request);
 CLI::App* add_view_command(CLI::App& app, ViewRequest& request);
 
 }  // namespace morvane

@@ -45,6 +45,22 @@ struct FarmRequest {
   bool dry_run = false;  // print the submission, submit nothing
 };
 
+// `morvane track`: a curve knob's curves followed through the footage they
+// lie on, a keyshape at every frame of a range, the script saved with them.
+struct TrackCommandRequest {
+  std::string script;
+  std::string node;
+  std::string knob;    // srcgrid or dstgrid
+  std::string frames;  // A-B
+  std::string curves;  // "1,3" or "2-4": counted from 1; empty: every curve
+  std::string motion = "affine";
+  bool backward = false;
+  bool between = false;
+  bool replace = false;
+  bool quiet = false;
+  std::string save;  // where the script goes, as `morvane script` prints it
+};
+
 // `morvane draw`: the viewer offscreen, into an image file.
 struct DrawRequest {
   std::string script;

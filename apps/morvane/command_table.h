@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The commands the morvane launcher finds in the libraries it loads: the
-// program library (render, script, farm: the host's core only) and the
+// program library (render, script, farm, track: the host's core only) and the
 // viewer commands' library (draw, view: OpenGL, GLFW and ImGui). Each
 // exports one C function that returns its table; each command returns the
 // program's exit status and reports its errors on the standard error stream.
@@ -15,6 +15,7 @@ struct ProgramCommands {
   int (*render)(const RenderRequest& request);
   int (*script)(const ScriptRequest& request);
   int (*farm)(const FarmRequest& request);
+  int (*track)(const TrackCommandRequest& request);
 };
 
 struct ViewerCommands {

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The morvane program: a thin launcher. It parses the command line, then
 // loads the library that runs the command: the program library for render,
-// script and farm (the host's core, no window or OpenGL library), the viewer
+// script, farm and track (the host's core, no window or OpenGL library), the viewer
 // commands' library for draw and view. --help and usage errors load neither.
 #include <CLI/CLI.hpp>
 
@@ -61,6 +61,8 @@ int main(int argc, char** argv) {
   CLI::App* farm_app = morvane::add_farm_command(app, farm, farm_frames);
   morvane::DrawRequest draw;
   CLI::App* draw_app = morvane::add_draw_command(app, draw);
+  morvane::TrackCommandRequest track;
+  CLI::App* track_app = morvane::add_track_command(app, track);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -73,6 +75,7 @@ int main(int argc, char** argv) {
       return read_frames(render_frames, render.frames) ? morvane::program_commands().render(render)
                                                        : 2;
     if (script_app->parsed()) return morvane::program_commands().script(script);
+    if (track_app->parsed()) return morvane::program_commands().track(track);
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';
   }

@@ -4,6 +4,7 @@
 
 #include <iomanip>
 #include <ostream>
+#include <utility>
 
 namespace morvane {
 
@@ -11,10 +12,11 @@ namespace {
 constexpr int kBarWidth = 32;
 }
 
-Progress::Progress(std::ostream& out, Style style, int64_t images)
+Progress::Progress(std::ostream& out, Style style, int64_t images, std::string unit)
     : out_(out),
       style_(style),
       images_(images > 0 ? images : 1),
+      unit_(std::move(unit)),
       start_(std::chrono::steady_clock::now()) {}
 
 Progress::~Progress() {
@@ -35,10 +37,20 @@ void Progress::written(const std::string& path, int frame) {
     out_ << "Wrote frame " << frame << " to " << path << " (" << written_ << " of " << images_
          << ").\n"
          << std::flush;
-  if (style_ == Style::Bar) {
-    drawn_ = -1;  // the count of images changed even when the bar did not
-    draw_bar(static_cast<double>(written_) / static_cast<double>(images_));
-  }
+  draw_step();
+}
+
+void Progress::step(const std::string& line) {
+  std::lock_guard<std::mutex> hold(lock_);
+  ++written_;
+  if (style_ == Style::Lines) out_ << line << std::flush;
+  draw_step();
+}
+
+void Progress::draw_step() {
+  if (style_ != Style::Bar) return;
+  drawn_ = -1;  // the count changed even when the bar did not
+  draw_bar(static_cast<double>(written_) / static_cast<double>(images_));
 }
 
 void Progress::note(const std::string& line) {
@@ -57,7 +69,7 @@ void Progress::draw_bar(double fraction) {
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
   out_ << "\r[" << std::string(static_cast<size_t>(filled), '#')
        << std::string(static_cast<size_t>(kBarWidth - filled), '.') << "] " << std::setw(3)
-       << permille / 10 << "%  " << written_ << "/" << images_ << " images  " << std::fixed
+       << permille / 10 << "%  " << written_ << "/" << images_ << " " << unit_ << "  " << std::fixed
        << std::setprecision(1) << seconds << " s" << std::flush;
 }
 

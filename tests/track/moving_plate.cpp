@@ -115,9 +115,23 @@ Zy::Image::ImagePlane MovingPlate::frame(int f) const {
 }
 
 void MovingPlate::write_frames(const std::string& pattern) const {
-  for (int f = 1; f <= path_.frames; ++f)
-    Zy::Host::write_image(Zy::Host::frame_file_name(pattern, f), frame(f), path_.width,
-                          path_.height, Zy::Host::SampleType::UInt8);
+  // Straight through OpenImageIO: test footage needs no flush to the disk.
+  const int w = path_.width, h = path_.height;
+  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
+  for (int f = 1; f <= path_.frames; ++f) {
+    const Zy::Image::ImagePlane plane = frame(f);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x)
+        for (int c = 0; c < 3; ++c)
+          pixels[(static_cast<size_t>(h - 1 - y) * w + x) * 3 + c] =
+              static_cast<unsigned char>(plane.pixel(x, y)[c] * 255.0f + 0.5f);
+    const std::string path = Zy::Host::frame_file_name(pattern, f);
+    auto out = OIIO::ImageOutput::create(path);
+    const OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
+    if (!out || !out->open(path, spec) || !out->write_image(OIIO::TypeDesc::UINT8, pixels.data()) ||
+        !out->close())
+      throw std::runtime_error("Cannot write test frame " + path + ".");
+  }
 }
 
 Point2 MovingPlate::in_first_frame(Point2 photo) const {
@@ -142,6 +156,10 @@ Point2 MovingPlate::truth(int f, Point2 p) const {
     if (std::hypot(move.x, move.y) < 1e-10) break;
   }
   return q;
+}
+
+Point2 MovingPlate::origin(int f, Point2 q) const {
+  return photo_at(f, q) - photo_centre_ + centre_;
 }
 
 Point2 MovingPlate::truth_tangent(int f, Point2 p, Point2 offset) const {

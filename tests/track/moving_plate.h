@@ -63,6 +63,9 @@ class MovingPlate {
   // Where the picture's point at `p` in frame 1 lies in frame f (curve
   // coordinates, in pixels from the bottom-left corner).
   Point2 truth(int f, Point2 p) const;
+  // Where the picture's point at `q` in frame f lies in frame 1: the
+  // inverse of truth().
+  Point2 origin(int f, Point2 q) const;
   // A tangent `offset` from p in frame 1, as the motion's local linear part
   // carries it into frame f.
   Point2 truth_tangent(int f, Point2 p, Point2 offset) const;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -81,7 +82,9 @@ inline Stroke open_curve(const MovingPlate& plate, const std::vector<Point2>& ph
 
 // Curves on the features of the coffee photograph: the cup's rim, the
 // coffee's edge, the spoon's bowl, the handle, the saucer's rim, a knot of
-// the table's wood, and the spoon's stem (open).
+// the table's wood, and two open ones: the spoon's stem, and a nearly
+// straight one along the cup's right edge, where the picture has detail in
+// one direction only.
 inline StrokeSet coffee_curves(const MovingPlate& plate) {
   StrokeSet set;
   set.curves.push_back(ellipse_curve(plate, {290, 112}, {118, 93}, 8));
@@ -91,6 +94,7 @@ inline StrokeSet coffee_curves(const MovingPlate& plate) {
   set.curves.push_back(ellipse_curve(plate, {278, 235}, {200, 140}, 8));
   set.curves.push_back(ellipse_curve(plate, {520, 320}, {40, 30}, 4));
   set.curves.push_back(open_curve(plate, {{381, 222}, {404, 142}, {414, 80}}));
+  set.curves.push_back(open_curve(plate, {{372, 240}, {392, 160}, {410, 80}}));
   return set;
 }
 
@@ -139,12 +143,17 @@ struct PointErrors {
   }
 };
 
+// Where a point of frame 1 should be at a frame; by default where the
+// footage took it.
+using Expected = std::function<Point2(int frame, Point2 at_first)>;
+
 // The tracked knob at frames `first` to `last` against where the footage
-// took `curves` of `features` (the curves as they lie in frame 1), with
-// `offset(f)` added to the truth (a user's correction blended in).
-template <typename Offset>
-PointErrors measure(const MovingPlate& plate, const KnobValue& tracked, const StrokeSet& features,
-                    const std::vector<int>& curves, int first, int last, Offset offset) {
+// took `curves` of `features` (the curves as they lie in frame 1), or against
+// `expected`. Tangent ends are measured against the footage's local linear
+// part when no other expectation is given.
+inline PointErrors measure(const MovingPlate& plate, const KnobValue& tracked,
+                           const StrokeSet& features, const std::vector<int>& curves, int first,
+                           int last, const Expected& expected = {}) {
   PointErrors errors;
   double sum = 0;
   int count = 0;
@@ -158,12 +167,13 @@ PointErrors measure(const MovingPlate& plate, const KnobValue& tracked, const St
       for (size_t j = 0; j < feature.points.size(); ++j) {
         const ControlPoint& p = feature.points[j];
         const ControlPoint& q = now.points[j];
-        const Point2 expected = plate.truth(f, {p.x, p.y}) + offset(f);
-        const double e = distance(expected, {q.x, q.y});
+        const Point2 should = expected ? expected(f, {p.x, p.y}) : plate.truth(f, {p.x, p.y});
+        const double e = distance(should, {q.x, q.y});
         sum += e, frame_sum += e, ++count, ++frame_count;
         if (e > errors.worst)
           errors.worst = e, errors.worst_frame = f, errors.worst_curve = c,
           errors.worst_point = static_cast<int>(j);
+        if (expected) continue;
         const Point2 out = plate.truth_tangent(f, {p.x, p.y}, {p.out_dx, p.out_dy});
         errors.tangent_worst = std::max(errors.tangent_worst, distance(out, {q.out_dx, q.out_dy}));
       }
@@ -174,10 +184,36 @@ PointErrors measure(const MovingPlate& plate, const KnobValue& tracked, const St
   return errors;
 }
 
-inline PointErrors measure(const MovingPlate& plate, const KnobValue& tracked,
-                           const StrokeSet& features, const std::vector<int>& curves, int first,
-                           int last) {
-  return measure(plate, tracked, features, curves, first, last, [](int) { return Point2{}; });
+// The curves of `features` where the footage took them at frame f, their
+// tangents turned with it.
+inline StrokeSet moved_curves(const MovingPlate& plate, const StrokeSet& features, int f) {
+  StrokeSet set;
+  copy_curves(set, features);
+  for (Stroke& curve : set.curves)
+    for (ControlPoint& p : curve.points) {
+      const Point2 at = plate.truth(f, {p.x, p.y});
+      const Point2 in = plate.truth_tangent(f, {p.x, p.y}, {p.in_dx, p.in_dy});
+      const Point2 out = plate.truth_tangent(f, {p.x, p.y}, {p.out_dx, p.out_dy});
+      p.x = static_cast<float>(at.x), p.y = static_cast<float>(at.y);
+      p.in_dx = static_cast<float>(in.x), p.in_dy = static_cast<float>(in.y);
+      p.out_dx = static_cast<float>(out.x), p.out_dy = static_cast<float>(out.y);
+    }
+  return set;
+}
+
+inline std::vector<int> all_curves(const StrokeSet& set) {
+  std::vector<int> curves;
+  for (size_t c = 0; c < set.curves.size(); ++c) curves.push_back(static_cast<int>(c));
+  return curves;
+}
+
+// A description of the errors for a failure message.
+inline std::string describe(const PointErrors& e) {
+  std::ostringstream text;
+  text << "mean " << e.mean << " px, worst " << e.worst << " px (frame " << e.worst_frame
+       << ", curve " << e.worst_curve + 1 << ", point " << e.worst_point << "), drift " << e.drift()
+       << " px, worst tangent end " << e.tangent_worst << " px";
+  return text.str();
 }
 
 }  // namespace morvane_test
