@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The bundled example: saved exactly as the host saves it, and its first and
-// last frames are its two photographs untouched.
+// The bundled examples: saved exactly as the host saves them, and the morph's
+// first and last frames are its two photographs untouched.
 #include <gmock/gmock.h>
 
 #include <sstream>
@@ -14,15 +14,20 @@ using ExampleTest = ProgramTest;
 
 const std::string kExample = MORVANE_EXAMPLES "/morph.zy";
 
-TEST_F(ExampleTest, ScriptIsAsTheHostSavesIt) {
-  const RunResult run = morvane("script '" + kExample + "'");
-  ASSERT_EQ(run.status, 0) << run.err;
-  // The committed text, without its leading comment, is what `morvane script` prints.
-  std::istringstream file(read_file(kExample));
-  std::string without_comments;
-  for (std::string line; std::getline(file, line);)
-    if (line.rfind('#', 0) != 0) without_comments += line + "\n";
-  EXPECT_EQ(run.out, without_comments);
+TEST_F(ExampleTest, ScriptsAreAsTheHostSavesThem) {
+  // The morph, and the moving plate and the morph onto it of the tracking walkthrough.
+  for (const char* name : {"morph.zy", "cat-plate.zy", "follow.zy"}) {
+    SCOPED_TRACE(name);
+    const std::string script = MORVANE_EXAMPLES "/" + std::string(name);
+    const RunResult run = morvane("script '" + script + "'");
+    ASSERT_EQ(run.status, 0) << run.err;
+    // The committed text, without its leading comment, is what `morvane script` prints.
+    std::istringstream file(read_file(script));
+    std::string without_comments;
+    for (std::string line; std::getline(file, line);)
+      if (line.rfind('#', 0) != 0) without_comments += line + "\n";
+    EXPECT_EQ(run.out, without_comments);
+  }
 }
 
 TEST_F(ExampleTest, FirstAndLastFramesAreThePhotographs) {
