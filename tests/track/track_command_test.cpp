@@ -4,8 +4,11 @@
 // mistake is one sentence and nothing is saved; the README's walkthrough on
 // the bundled moving plate follows the cat.
 #include <gmock/gmock.h>
+#include <signal.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/HostKnobs.h"
@@ -153,7 +156,8 @@ TEST_F(TrackCommand, EachMistakeIsOneSentenceAndNothingIsSaved) {
       {"--frames 1-6 --motion bend", 2,
        "morvane: The motion 'bend' is not one of translation, similarity, affine and "
        "perspective.\n"},
-      {"--frames 4", 1, "morvane: A track needs at least two frames, and the range 4-4 holds one.\n"},
+      {"--frames 4", 1,
+       "morvane: A track needs at least two frames, and the range 4-4 holds one.\n"},
       {"--frames 1-13", 1,
        "morvane: The frames 1-13 reach outside the script's frames 1-12 (its Root node's "
        "first_frame and last_frame).\n"},
@@ -176,11 +180,11 @@ TEST_F(TrackCommand, EachMistakeIsOneSentenceAndNothingIsSaved) {
     EXPECT_EQ(read_file("old.zy"), "an earlier save\n");
   }
   // Usage errors of the options themselves, as for every command.
-  for (const char* args :
-       {"track shot.zy --knob srcgrid --frames 1-6 --save a.zy",
-        "track shot.zy --node Morph --knob blend --frames 1-6 --save a.zy",
-        "track shot.zy --node Morph --knob srcgrid --frames 1-6",
-        "track shot.zy --node Morph --knob srcgrid --frames 1-6 --backward --between --save a.zy"}) {
+  for (const char* args : {"track shot.zy --knob srcgrid --frames 1-6 --save a.zy",
+                           "track shot.zy --node Morph --knob blend --frames 1-6 --save a.zy",
+                           "track shot.zy --node Morph --knob srcgrid --frames 1-6",
+                           "track shot.zy --node Morph --knob srcgrid --frames 1-6 --backward "
+                           "--between --save a.zy"}) {
     SCOPED_TRACE(args);
     const RunResult run = morvane(args);
     EXPECT_NE(run.status, 0);
@@ -196,13 +200,36 @@ TEST_F(TrackCommand, EachMistakeIsOneSentenceAndNothingIsSaved) {
   EXPECT_THAT(folder.err, StartsWith("morvane: Cannot write file/a.zy: "));
 }
 
+TEST_F(TrackCommand, ASignalStopsTheTrackAndSavesNothing) {
+  // A long shot, so that the signal comes in the middle of it.
+  PlatePath long_path = small_path();
+  long_path.frames = 80;
+  MovingPlate(kCoffee, long_path).write_frames(path("long.####.png"));
+  write_file("long.zy", shot_script(1, 80, "long.####.png", 0, "long.0001.png", knob_text(features),
+                                    knob_text(features)));
+  Background track(
+      path(""), {"track", "long.zy", "-n", "Morph", "-k", "srcgrid", "-f", "1-80", "-o", "out.zy"});
+  ASSERT_GT(track.pid(), 0);
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (track.err().find("Tracked frame 5 ") == std::string::npos &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(track.pid(), SIGINT);
+  EXPECT_EQ(track.wait(), 130);
+  const std::string err = track.err();
+  EXPECT_THAT(err, HasSubstr("morvane: SIGINT interrupted the track at frame "));
+  EXPECT_THAT(err, EndsWith("; nothing was saved.\n"));
+  EXPECT_FALSE(std::filesystem::exists(path("out.zy")));
+}
+
 // The README's walkthrough, in a folder of its own: render the moving plate,
 // track the cat's curves, render the morph onto it.
 using TrackWalkthrough = ProgramTest;
 
 TEST_F(TrackWalkthrough, TheCatsCurvesFollowTheMovingPlate) {
   std::filesystem::create_directories(path("images"));
-  for (const char* file : {"cat-plate.zy", "follow.zy", "images/chelsea.png", "images/astronaut.png"})
+  for (const char* file :
+       {"cat-plate.zy", "follow.zy", "images/chelsea.png", "images/astronaut.png"})
     std::filesystem::copy_file(std::string(MORVANE_EXAMPLES "/") + file, path(file));
   const RunResult plate = morvane("render cat-plate.zy --quiet");
   ASSERT_EQ(plate.status, 0) << plate.err;
@@ -223,10 +250,12 @@ TEST_F(TrackWalkthrough, TheCatsCurvesFollowTheMovingPlate) {
   int count = 0;
   for (int f = 2; f <= 24; ++f) {
     const StrokeSet rect = curves_at(camera, f);
-    const std::vector<ControlPoint>& c = rect.curves[0].points;  // (20,20) (280,20) (280,180) (20,180)
+    const std::vector<ControlPoint>& c =
+        rect.curves[0].points;  // (20,20) (280,20) (280,180) (20,180)
     const auto moved = [&](Point2 p) {
       const double u = (p.x - 20) / 260, v = (p.y - 20) / 160;
-      const Point2 o{c[0].x, c[0].y}, ex = Point2{c[1].x, c[1].y} - o, ey = Point2{c[3].x, c[3].y} - o;
+      const Point2 o{c[0].x, c[0].y}, ex = Point2{c[1].x, c[1].y} - o,
+                                      ey = Point2{c[3].x, c[3].y} - o;
       return o + ex * u + ey * v;
     };
     const StrokeSet at = curves_at(tracked, f);
@@ -243,9 +272,10 @@ TEST_F(TrackWalkthrough, TheCatsCurvesFollowTheMovingPlate) {
   EXPECT_LE(sum / count, 0.3);
   EXPECT_LE(worst, 1.0);
   // At the last frame the morph has become the plate's own last frame.
-  EXPECT_EQ(largest_difference(read_image("renders/follow.0024.png").plane,
-                               read_image("plate/cat.0024.png").plane, Zy::Image::Box(0, 0, 300, 200)),
-            0.0f);
+  EXPECT_EQ(
+      largest_difference(read_image("renders/follow.0024.png").plane,
+                         read_image("plate/cat.0024.png").plane, Zy::Image::Box(0, 0, 300, 200)),
+      0.0f);
 }
 
 }  // namespace
