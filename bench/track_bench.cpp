@@ -62,9 +62,7 @@ const Shot& shot() {
     Shot s;
     s.folder = fs::temp_directory_path() / ("morvane-track-bench-" + std::to_string(getpid()));
     fs::create_directories(s.folder);
-    morvane_test::PlatePath path;
-    path.frames = kFrames;
-    const MovingPlate plate(MORVANE_TEST_DATA "/coffee.png", path);
+    const MovingPlate plate(MORVANE_TEST_DATA "/coffee.png", {1920, 1080, kFrames});
     plate.write_frames((s.folder / "plate.####.png").string());
     s.script = "Root { first_frame 1 last_frame " + std::to_string(kFrames) + " }\n" +
                "Read { name Plate file {" + (s.folder / "plate.####.png").string() + "} }\n" +

@@ -32,10 +32,7 @@ TEST(KnownMotion, FullHdCurvesLandOnTheirFeaturesWithoutDrift) {
   EXPECT_THAT(result.stops, IsEmpty());
   const PointErrors errors =
       measure(plate, read_knob(result.knob_text), features, all_curves(features), 2, 48);
-  RecordProperty("errors", describe(errors));
-  EXPECT_LE(errors.mean, 0.3) << describe(errors);
-  EXPECT_LE(errors.worst, 1.0) << describe(errors);
-  EXPECT_LE(errors.drift(), 0.5) << describe(errors);
+  expect_within_targets(errors);
   EXPECT_LE(errors.tangent_worst, 1.0) << describe(errors);
   // Every frame read once, the reference frame included.
   EXPECT_EQ(frames.reads, 48);
@@ -44,9 +41,7 @@ TEST(KnownMotion, FullHdCurvesLandOnTheirFeaturesWithoutDrift) {
 using SmallShot = GraphShot;
 
 TEST_F(SmallShot, DestinationCurvesFollowThePlateOnInputDstReadThroughTheGraph) {
-  PlatePath path;
-  path.width = 480, path.height = 270;
-  const MovingPlate plate(kCoffee, path);
+  const MovingPlate plate(kCoffee, PlatePath{480, 270});
   plate.write_frames(this->path("plate.####.png"));
   const StrokeSet features = coffee_curves(plate);
   const StrokeSet still = moved_curves(plate, features, 1);
@@ -67,10 +62,7 @@ TEST_F(SmallShot, DestinationCurvesFollowThePlateOnInputDstReadThroughTheGraph) 
   EXPECT_THAT(result.stops, IsEmpty());
   const PointErrors errors =
       measure(plate, read_knob(result.knob_text), features, all_curves(features), 2, 48);
-  RecordProperty("errors", describe(errors));
-  EXPECT_LE(errors.mean, 0.3) << describe(errors);
-  EXPECT_LE(errors.worst, 1.0) << describe(errors);
-  EXPECT_LE(errors.drift(), 0.5) << describe(errors);
+  expect_within_targets(errors);
 
   // Applied, the keys are the knob's and one undo takes them away; the
   // source curves are not touched.
@@ -85,9 +77,7 @@ TEST_F(SmallShot, DestinationCurvesFollowThePlateOnInputDstReadThroughTheGraph) 
 }
 
 TEST(KnownMotion, BackwardFromAKeyAtTheLastFrame) {
-  PlatePath path;
-  path.width = 960, path.height = 540;
-  const MovingPlate plate(kCoffee, path);
+  const MovingPlate plate(kCoffee, PlatePath{960, 540});
   const StrokeSet features = coffee_curves(plate);
   KeyshapeTable keys;
   set_keyshape(keys, 48, moved_curves(plate, features, 48));
@@ -97,8 +87,7 @@ TEST(KnownMotion, BackwardFromAKeyAtTheLastFrame) {
   EXPECT_THAT(result.stops, IsEmpty());
   const KnobValue tracked = read_knob(result.knob_text);
   const PointErrors errors = measure(plate, tracked, features, all_curves(features), 1, 47);
-  EXPECT_LE(errors.mean, 0.3) << describe(errors);
-  EXPECT_LE(errors.worst, 1.0) << describe(errors);
+  expect_within_targets(errors);
   // The reference key stays as it was; every other frame got a key.
   EXPECT_EQ(knob_text(curves_at(tracked, 48)),
             knob_text(curves_at(read_knob(knob_text(features, keys)), 48)));
@@ -108,9 +97,7 @@ TEST(KnownMotion, BackwardFromAKeyAtTheLastFrame) {
 }
 
 TEST(KnownMotion, BetweenTwoKeysLandsExactlyOnBoth) {
-  PlatePath path;
-  path.width = 960, path.height = 540;
-  const MovingPlate plate(kCoffee, path);
+  const MovingPlate plate(kCoffee, PlatePath{960, 540});
   const StrokeSet features = coffee_curves(plate);
   // At the last key the user put every curve 3 pixels right and 2 down of
   // where the footage has it: the track must end there and blend into it.
@@ -144,8 +131,7 @@ TEST(KnownMotion, BetweenTwoKeysLandsExactlyOnBoth) {
   };
   const PointErrors errors =
       measure(plate, tracked, features, all_curves(features), 2, 47, blended);
-  EXPECT_LE(errors.mean, 0.3) << describe(errors);
-  EXPECT_LE(errors.worst, 1.0) << describe(errors);
+  expect_within_targets(errors);
   EXPECT_EQ(result.keyed.size(), 46u);
 }
 
@@ -158,8 +144,7 @@ struct ModelCase {
 class TrackModels : public ::testing::TestWithParam<ModelCase> {};
 
 TEST_P(TrackModels, FollowTheFootageTheyDescribe) {
-  PlatePath path;
-  path.width = 960, path.height = 540, path.frames = 24;
+  PlatePath path{960, 540, 24};
   path.rotation = GetParam().rotation, path.zoom = GetParam().zoom, path.bend = GetParam().bend;
   const MovingPlate plate(kCoffee, path);
   const StrokeSet features = coffee_curves(plate);
@@ -170,8 +155,7 @@ TEST_P(TrackModels, FollowTheFootageTheyDescribe) {
   EXPECT_THAT(result.stops, IsEmpty());
   const PointErrors errors =
       measure(plate, read_knob(result.knob_text), features, all_curves(features), 2, 24);
-  EXPECT_LE(errors.mean, 0.3) << describe(errors);
-  EXPECT_LE(errors.worst, 1.0) << describe(errors);
+  expect_within_targets(errors);
 }
 
 INSTANTIATE_TEST_SUITE_P(KnownMotion, TrackModels,

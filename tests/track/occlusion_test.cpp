@@ -19,11 +19,7 @@ using ::testing::StartsWith;
 constexpr int kFirstHidden = 20, kLastHidden = 27;
 constexpr int kSaucer = 4, kHandle = 3;  // curves 5 and 4 in the user's words
 
-PlatePath half_hd() {
-  PlatePath path;
-  path.width = 960, path.height = 540;
-  return path;
-}
+const PlatePath kHalfHd{960, 540};
 
 // The box that holds curve c of `features` at every frame from first to
 // last, grown by `margin` pixels.
@@ -48,7 +44,7 @@ std::vector<int> others(const StrokeSet& features, int hidden) {
 }
 
 TEST(Occlusion, ACurveWithAThirdHiddenHoldsAndSaysSo) {
-  MovingPlate plate(kCoffee, half_hd());
+  MovingPlate plate(kCoffee, kHalfHd);
   const StrokeSet features = coffee_curves(plate);
   // The left of the saucer's rim, from frame 20 to 27: everything left of
   // the photograph's column 168 in frame 1 (the plate moves right past it).
@@ -72,12 +68,11 @@ TEST(Occlusion, ACurveWithAThirdHiddenHoldsAndSaysSo) {
   const PointErrors after = measure(plate, tracked, features, {kSaucer}, kLastHidden + 1, 48);
   EXPECT_LE(after.worst, 1.0) << describe(after);
   const PointErrors rest = measure(plate, tracked, features, others(features, kSaucer), 2, 48);
-  EXPECT_LE(rest.mean, 0.3) << describe(rest);
-  EXPECT_LE(rest.worst, 1.0) << describe(rest);
+  expect_within_targets(rest);
 }
 
 TEST(Occlusion, AWhollyHiddenCurveStopsAtItsLastGoodFrameAndTheOthersGoOn) {
-  MovingPlate plate(kCoffee, half_hd());
+  MovingPlate plate(kCoffee, kHalfHd);
   const StrokeSet features = coffee_curves(plate);
   plate.occluders.push_back(
       {kFirstHidden, kLastHidden, cover(plate, features, kHandle, kFirstHidden, kLastHidden, 6)});
@@ -109,8 +104,7 @@ TEST(Occlusion, AWhollyHiddenCurveStopsAtItsLastGoodFrameAndTheOthersGoOn) {
     EXPECT_EQ(knob_text(a), knob_text(b)) << "frame " << f;
   }
   const PointErrors rest = measure(plate, tracked, features, others(features, kHandle), 2, 48);
-  EXPECT_LE(rest.mean, 0.3) << describe(rest);
-  EXPECT_LE(rest.worst, 1.0) << describe(rest);
+  expect_within_targets(rest);
 }
 
 }  // namespace

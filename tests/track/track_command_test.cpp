@@ -52,14 +52,9 @@ KnobValue saved_knob(const std::string& path, const std::string& knob,
 
 class TrackCommand : public ProgramTest {
  protected:
-  static PlatePath small_path() {
-    PlatePath path;
-    path.width = 320, path.height = 180, path.frames = kFrames;
-    return path;
-  }
   void SetUp() override {
     ProgramTest::SetUp();
-    plate = std::make_unique<MovingPlate>(kCoffee, small_path());
+    plate = std::make_unique<MovingPlate>(kCoffee, PlatePath{320, 180, kFrames});
     plate->write_frames(path("plate.####.png"));
     features = coffee_curves(*plate);
     write_file("shot.zy", shot_script(1, kFrames, "plate.####.png", 0, "plate.0001.png",
@@ -202,9 +197,7 @@ TEST_F(TrackCommand, EachMistakeIsOneSentenceAndNothingIsSaved) {
 
 TEST_F(TrackCommand, ASignalStopsTheTrackAndSavesNothing) {
   // A long shot, so that the signal comes in the middle of it.
-  PlatePath long_path = small_path();
-  long_path.frames = 80;
-  MovingPlate(kCoffee, long_path).write_frames(path("long.####.png"));
+  MovingPlate(kCoffee, PlatePath{320, 180, 80}).write_frames(path("long.####.png"));
   write_file("long.zy", shot_script(1, 80, "long.####.png", 0, "long.0001.png", knob_text(features),
                                     knob_text(features)));
   Background track(

@@ -23,14 +23,9 @@ constexpr int kFrames = 6;
 // A 240 x 135 plate of six frames on disk, its curves on srcgrid.
 class TrackErrors : public GraphShot {
  protected:
-  static PlatePath small_path() {
-    PlatePath path;
-    path.width = 240, path.height = 135, path.frames = kFrames;
-    return path;
-  }
   void SetUp() override {
     GraphShot::SetUp();
-    plate = std::make_unique<MovingPlate>(kCoffee, small_path());
+    plate = std::make_unique<MovingPlate>(kCoffee, PlatePath{240, 135, kFrames});
     plate->write_frames(path("plate.####.png"));
     curves = knob_text(coffee_curves(*plate));
   }

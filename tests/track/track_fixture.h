@@ -216,4 +216,14 @@ inline std::string describe(const PointErrors& e) {
   return text.str();
 }
 
+// The targets for tracked points: a mean error of at most 0.3 px, none worse
+// than 1 px, and no growth of the error along the shot beyond 0.5 px. The
+// errors are recorded with the test's result.
+inline void expect_within_targets(const PointErrors& errors) {
+  ::testing::Test::RecordProperty("errors", describe(errors));
+  EXPECT_LE(errors.mean, 0.3) << describe(errors);
+  EXPECT_LE(errors.worst, 1.0) << describe(errors);
+  EXPECT_LE(errors.drift(), 0.5) << describe(errors);
+}
+
 }  // namespace morvane_test

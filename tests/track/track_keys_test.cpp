@@ -22,12 +22,10 @@ constexpr int kFrames = 12;
 // footage has the curves, at 6 and 11 a user's shapes of their own.
 class TrackKeys : public ::testing::Test {
  protected:
-  static PlatePath small_path() {
-    PlatePath path;
-    path.width = 480, path.height = 270, path.frames = kFrames;
-    return path;
-  }
-  TrackKeys() : plate(kCoffee, small_path()), features(coffee_curves(plate)), frames(plate) {
+  TrackKeys()
+      : plate(kCoffee, PlatePath{480, 270, kFrames}),
+        features(coffee_curves(plate)),
+        frames(plate) {
     set_keyshape(keys, 2, moved_curves(plate, features, 2));
     StrokeSet shifted = moved_curves(plate, features, 6);
     for (Stroke& curve : shifted.curves)

@@ -13,9 +13,7 @@ namespace morvane_test {
 namespace {
 
 TEST(TrackThreads, AnotherThreadGivesTheSameKeys) {
-  PlatePath path;
-  path.width = 320, path.height = 180, path.frames = 8;
-  const MovingPlate plate(kCoffee, path);
+  const MovingPlate plate(kCoffee, PlatePath{320, 180, 8});
   const std::string text = knob_text(coffee_curves(plate));
   TrackRequest request;
   request.first = 1, request.last = 8;
