@@ -7,6 +7,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <fstream>
 #include <stdexcept>
 
 #include "Zy/Host/ImageFile.h"
@@ -115,22 +116,16 @@ Zy::Image::ImagePlane MovingPlate::frame(int f) const {
 }
 
 void MovingPlate::write_frames(const std::string& pattern) const {
-  // Straight through OpenImageIO: test footage needs no flush to the disk.
-  const int w = path_.width, h = path_.height;
-  std::vector<unsigned char> pixels(static_cast<size_t>(w) * h * 3);
   for (int f = 1; f <= path_.frames; ++f) {
-    const Zy::Image::ImagePlane plane = frame(f);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x)
-        for (int c = 0; c < 3; ++c)
-          pixels[(static_cast<size_t>(h - 1 - y) * w + x) * 3 + c] =
-              static_cast<unsigned char>(plane.pixel(x, y)[c] * 255.0f + 0.5f);
     const std::string path = Zy::Host::frame_file_name(pattern, f);
-    auto out = OIIO::ImageOutput::create(path);
-    const OIIO::ImageSpec spec(w, h, 3, OIIO::TypeDesc::UINT8);
-    if (!out || !out->open(path, spec) || !out->write_image(OIIO::TypeDesc::UINT8, pixels.data()) ||
-        !out->close())
-      throw std::runtime_error("Cannot write test frame " + path + ".");
+    // Encoded as a Write node would (8 bits for PNG), but written plainly:
+    // test footage needs no flush to the disk.
+    const std::vector<unsigned char> bytes = Zy::Host::encode_image(
+        path, frame(f), path_.width, path_.height, Zy::Host::SampleType::Automatic);
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+    if (!out.flush()) throw std::runtime_error("Cannot write test frame " + path + ".");
   }
 }
 

@@ -53,8 +53,9 @@ class MovingPlate {
 
   // Frame f: red, green and blue over the frame, rows upwards.
   Zy::Image::ImagePlane frame(int f) const;
-  // Writes frames 1 to frames() as 8-bit files: `pattern` holds #### for the
-  // frame number.
+  // Writes frames 1 to frames() as files of the type their extension names
+  // (8-bit PNG, half-float OpenEXR, ...): `pattern` holds #### for the frame
+  // number.
   void write_frames(const std::string& pattern) const;
 
   // Where a point of the photograph, in its own pixels counted from the

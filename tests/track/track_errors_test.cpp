@@ -109,11 +109,16 @@ TEST_F(TrackErrors, AMissingFrameIsNamedBeforeAnyPictureIsRead) {
 }
 
 TEST_F(TrackErrors, AFrameThatCannotBeReadIsNamed) {
-  // It opens, so the check before the track passes; its pixels cannot be read.
-  std::filesystem::resize_file(path("plate.0003.png"), 400);
-  const std::string error = run_error(script(curves));
-  EXPECT_THAT(error, HasSubstr("Plate"));
-  EXPECT_THAT(error, HasSubstr("plate.0003.png"));
+  // It opens, so the check before the track passes; its pixels cannot be
+  // read. (OpenEXR: a PNG cut short makes libpng jump past OpenImageIO's
+  // clean-up.)
+  plate->write_frames(path("plate.####.exr"));
+  std::filesystem::resize_file(path("plate.0003.exr"), 400);
+  const std::string text =
+      shot_script(1, kFrames, "plate.####.exr", 0, "plate.0001.exr", curves, curves);
+  const std::string error = run_error(text);
+  EXPECT_THAT(error, StartsWith("Node Plate: Cannot read the image "));
+  EXPECT_THAT(error, HasSubstr("plate.0003.exr"));
 }
 
 TEST_F(TrackErrors, AFrameOfAnotherSizeIsNamed) {
