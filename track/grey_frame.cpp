@@ -14,6 +14,17 @@ namespace Zarn::Morvane {
 
 using Zy::Image::Channel;
 
+#if defined(__SANITIZE_THREAD__)
+namespace {
+// OpenCV hands its loops to TBB, which is not built with ThreadSanitizer: the
+// sanitizer cannot see how TBB hands work over and reports TBB's own task
+// records as races. Under it OpenCV runs its loops on the calling thread, so
+// what it checks is the tracker's own threads (and every OpenCV call they
+// make), set up before any test or program code runs.
+[[maybe_unused]] const bool kOpenCvOnCallingThreads = (cv::setNumThreads(0), true);
+}  // namespace
+#endif
+
 bool GreyFrame::constant() const {
   double low = 0, high = 0;
   cv::minMaxLoc(image, &low, &high);
