@@ -72,4 +72,11 @@ const ViewerCommands& viewer_commands() {
   return commands;
 }
 
+const TrackCommands& track_commands() {
+  static const TrackCommands& commands =
+      checked<TrackCommands>(load_table("libmorvane_track_commands.so", "morvane_track_commands"),
+                             "libmorvane_track_commands.so");
+  return commands;
+}
+
 }  // namespace morvane

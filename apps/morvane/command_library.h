@@ -16,4 +16,7 @@ const ProgramCommands& program_commands();
 // The viewer commands' library (draw, view), as above.
 const ViewerCommands& viewer_commands();
 
+// The track command's library (track), as above.
+const TrackCommands& track_commands();
+
 }  // namespace morvane

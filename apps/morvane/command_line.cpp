@@ -157,7 +157,7 @@ CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request) {
                    "or more, inside the script's frames).")
       ->required();
   command->add_option("--curves,-c", request.curves,
-                    "The curves to track, counted from 1: 1,3 or 2-4 (default: every curve).");
+                      "The curves to track, counted from 1: 1,3 or 2-4 (default: every curve).");
   CLI::Option* backward =
       command->add_flag("--backward", request.backward, "Tracks from the keyshape at B back to A.");
   command
@@ -166,10 +166,10 @@ CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request) {
                  "cross-fades the two, so the curves land on both keys.")
       ->excludes(backward);
   command->add_option("--motion,-m", request.motion,
-                    "The motion fitted to each curve: translation, similarity, affine or "
-                    "perspective (default affine).");
+                      "The motion fitted to each curve: translation, similarity, affine or "
+                      "perspective (default affine).");
   command->add_flag("--replace", request.replace,
-                  "Replaces the keyshapes inside the range (default: keeps them as they are).");
+                    "Replaces the keyshapes inside the range (default: keeps them as they are).");
   command->add_flag("--quiet,-q", request.quiet, "Prints nothing but errors.");
   command
       ->add_option("--save,-o", request.save,

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The commands the morvane launcher finds in the libraries it loads: the
-// program library (render, script, farm, track: the host's core only) and the
-// viewer commands' library (draw, view: OpenGL, GLFW and ImGui). Each
+// program library (render, script, farm: the host's core only), the
+// viewer commands' library (draw, view: OpenGL, GLFW and ImGui) and the
+// track command's library (track: OpenCV, which no render loads). Each
 // exports one C function that returns its table; each command returns the
 // program's exit status and reports its errors on the standard error stream.
 #pragma once
@@ -15,13 +16,17 @@ struct ProgramCommands {
   int (*render)(const RenderRequest& request);
   int (*script)(const ScriptRequest& request);
   int (*farm)(const FarmRequest& request);
-  int (*track)(const TrackCommandRequest& request);
 };
 
 struct ViewerCommands {
   const char* version;
   int (*draw)(const DrawRequest& request);
   int (*view)(const ViewRequest& request);
+};
+
+struct TrackCommands {
+  const char* version;
+  int (*track)(const TrackCommandRequest& request);
 };
 
 }  // namespace morvane
@@ -31,3 +36,4 @@ struct ViewerCommands {
 // first time it is asked for.
 extern "C" const morvane::ProgramCommands* morvane_program_commands();
 extern "C" const morvane::ViewerCommands* morvane_viewer_commands();
+extern "C" const morvane::TrackCommands* morvane_track_commands();

@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
 // The morvane program: a thin launcher. It parses the command line, then
 // loads the library that runs the command: the program library for render,
-// script, farm and track (the host's core, no window or OpenGL library), the viewer
-// commands' library for draw and view. --help and usage errors load neither.
+// script and farm (the host's core, no window or OpenGL library), the viewer
+// commands' library for draw and view, the track command's library for track.
+// --help and usage errors load none.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -75,7 +76,7 @@ int main(int argc, char** argv) {
       return read_frames(render_frames, render.frames) ? morvane::program_commands().render(render)
                                                        : 2;
     if (script_app->parsed()) return morvane::program_commands().script(script);
-    if (track_app->parsed()) return morvane::program_commands().track(track);
+    if (track_app->parsed()) return morvane::track_commands().track(track);
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';
   }

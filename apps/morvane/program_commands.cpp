@@ -5,13 +5,12 @@
 #include "render_command.h"
 #include "script_command.h"
 #include "serial_blas.h"
-#include "track_command.h"
 
 extern "C" const morvane::ProgramCommands* morvane_program_commands() {
   static const morvane::ProgramCommands commands = [] {
     morvane::use_serial_blas();
     return morvane::ProgramCommands{MORVANE_VERSION, morvane::run_render, morvane::run_script,
-                                    morvane::run_farm, morvane::run_track};
+                                    morvane::run_farm};
   }();
   return &commands;
 }

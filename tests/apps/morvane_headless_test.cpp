@@ -101,7 +101,8 @@ TEST_F(HeadlessTest, RenderLoadsNoWindowOrOpenGLLibraryOfItsOwn) {
   ASSERT_FALSE(matching(loaded, {"Morvane.so"}).empty());
 
   EXPECT_THAT(matching(loaded, {"libGL.so", "libEGL", "libOpenGL", "libglfw", "libZyViewer",
-                                "libmorvane_viewer_commands"}),
+                                "libmorvane_viewer_commands", "libmorvane_track_commands",
+                                "libopencv_video.so", "libopencv_calib3d"}),
               ::testing::IsEmpty());
   // Debian's OpenImageIO brings the X11 client library and GLX's dispatcher
   // through its own dependencies (OpenCV's core and FFmpeg's libavutil): no
@@ -125,7 +126,8 @@ TEST_F(HeadlessTest, HelpListsEveryCommandAndOptionAndLoadsNoLibraryOfTheHost) {
     std::string args;
     std::vector<std::string> listed;
   } cases[] = {
-      {"--help", {"render", "script", "farm", "draw", "view", "ZY_PLUGIN_PATH", "--version"}},
+      {"--help",
+       {"render", "script", "farm", "draw", "view", "track", "ZY_PLUGIN_PATH", "--version"}},
       {"render --help",
        {"SCRIPT", "--frames", "--threads", "--proxy", "--set", "--quiet", "--timing"}},
       {"script --help", {"SCRIPT", "--set"}},
@@ -136,6 +138,9 @@ TEST_F(HeadlessTest, HelpListsEveryCommandAndOptionAndLoadsNoLibraryOfTheHost) {
        {"SCRIPT", "--output", "--frame", "--node", "--zoom", "--select", "--events", "--save",
         "--set"}},
       {"view --help", {"SCRIPT", "--node", "--width", "--height", "--zoom", "--timing"}},
+      {"track --help",
+       {"SCRIPT", "--node", "--knob", "--frames", "--curves", "--backward", "--between", "--motion",
+        "--replace", "--quiet", "--save"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);

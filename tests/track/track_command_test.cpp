@@ -6,13 +6,12 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Host/PluginLoader.h"
+#include "background_program.h"
 #include "graph_shot.h"
 #include "program_runner.h"
 #include "track_fixture.h"
@@ -200,13 +199,11 @@ TEST_F(TrackCommand, ASignalStopsTheTrackAndSavesNothing) {
   MovingPlate(kCoffee, PlatePath{320, 180, 80}).write_frames(path("long.####.png"));
   write_file("long.zy", shot_script(1, 80, "long.####.png", 0, "long.0001.png", knob_text(features),
                                     knob_text(features)));
-  Background track(
-      path(""), {"track", "long.zy", "-n", "Morph", "-k", "srcgrid", "-f", "1-80", "-o", "out.zy"});
+  BackgroundProgram track(
+      MORVANE_PROGRAM, path(""),
+      {"track", "long.zy", "-n", "Morph", "-k", "srcgrid", "-f", "1-80", "-o", "out.zy"});
   ASSERT_GT(track.pid(), 0);
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (track.err().find("Tracked frame 5 ") == std::string::npos &&
-         std::chrono::steady_clock::now() < give_up)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(track.wait_for("Tracked frame 5 ")) << track.err();
   kill(track.pid(), SIGINT);
   EXPECT_EQ(track.wait(), 130);
   const std::string err = track.err();
