@@ -42,6 +42,13 @@ StrokeSet curves_at(const KnobValue& value, double frame) {
   return set;
 }
 
+// A key's frame as the knob's text has it: 12, or 12.5.
+std::string frame_text(double frame) {
+  std::ostringstream text;
+  text << frame;
+  return text.str();
+}
+
 std::string curve_name(const std::string& knob, int curve) {
   return knob + " curve " + std::to_string(curve + 1);
 }
@@ -71,8 +78,8 @@ std::vector<int> chosen_curves(const std::string& knob, const KnobValue& value,
       if (set->curves.size() <= static_cast<size_t>(c) ||
           set->curves[static_cast<size_t>(c)].points.size() !=
               curves[static_cast<size_t>(c)].points.size())
-        throw TrackError("The keyshape of " + knob + " at frame " + std::to_string(frame) +
-                         " holds " + curve_name(knob, c) +
+        throw TrackError("The keyshape of " + knob + " at frame " + frame_text(frame) + " holds " +
+                         curve_name(knob, c) +
                          " with other points than the knob's curves, so it cannot be tracked.");
   return chosen;
 }

@@ -283,17 +283,30 @@ INSTANTIATE_TEST_SUITE_P(
                 "on."}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(TrackText, AValueThatIsNoCurvesIsRefused) {
+// Texts a knob in a graph never holds (it takes its keys' shape as it
+// loads them), handed to the tracker directly.
+TEST(TrackText, AValueThatIsNoCurvesOrHasKeysOfAnotherShapeIsRefused) {
   const MovingPlate plate(kCoffee, PlatePath{320, 180, 4});
   PlateFrames frames(plate);
   TrackRequest request;
   request.first = 1, request.last = 4;
-  try {
-    track_knob("srcgrid", "3 1 1 0", frames, request);
-    ADD_FAILURE() << "the text was taken";
-  } catch (const TrackError& e) {
-    EXPECT_STREQ(e.what(),
-                 "The value of knob srcgrid is not a curve knob's text: it has nothing to track.");
+  const struct {
+    std::string text, message;
+  } cases[] = {
+      {"3 1 1 0", "The value of knob srcgrid is not a curve knob's text: it has nothing to track."},
+      // A key at frame 3.5 whose curve has one point where the knob's has two.
+      {"2 2 1 0 { 1 1 0 0 { 1 2 0 0\n 10 10 0 0 0 0 0\n 20 20 0 0 0 0 0\n } }"
+       " { 1 1 0 0 0\n 3.5 { 1 1 0 0 { 1 1 0 0\n 10 10 0 0 0 0 0\n } } }",
+       "The keyshape of srcgrid at frame 3.5 holds srcgrid curve 1 with other points than the "
+       "knob's curves, so it cannot be tracked."},
+  };
+  for (const auto& c : cases) {
+    try {
+      track_knob("srcgrid", c.text, frames, request);
+      ADD_FAILURE() << "taken: " << c.text;
+    } catch (const TrackError& e) {
+      EXPECT_EQ(std::string(e.what()), c.message);
+    }
   }
   EXPECT_EQ(frames.reads, 0);
 }
