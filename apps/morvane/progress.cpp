@@ -2,6 +2,8 @@
 // Progress reports of a render.
 #include "progress.h"
 
+#include <unistd.h>
+
 #include <iomanip>
 #include <ostream>
 #include <utility>
@@ -10,6 +12,10 @@ namespace morvane {
 
 namespace {
 constexpr int kBarWidth = 32;
+}
+
+Progress::Style Progress::style_for_standard_error(bool quiet) {
+  return quiet ? Style::Quiet : isatty(STDERR_FILENO) ? Style::Bar : Style::Lines;
 }
 
 Progress::Progress(std::ostream& out, Style style, int64_t images, std::string unit)

@@ -15,6 +15,9 @@ namespace morvane {
 class Progress {
  public:
   enum class Style { Quiet, Lines, Bar };
+  // What the standard error stream takes: nothing when `quiet`, a bar on a
+  // terminal, lines otherwise.
+  static Style style_for_standard_error(bool quiet);
 
   // `out` is where the reports go; `images` is the number of files to write
   // (or of the steps named `unit` in the bar, such as frames to track).

@@ -4,8 +4,6 @@
 // progress on the standard error stream, and say where a signal stopped it.
 #include "render_command.h"
 
-#include <unistd.h>
-
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -54,10 +52,7 @@ int run_render(const RenderRequest& request) {
     const CheckedRender checked = check_render(*graph, request.frames, request.script);
     done.emplace(checked.range.first, checked.writes.size());
 
-    const Progress::Style style = request.quiet           ? Progress::Style::Quiet
-                                  : isatty(STDERR_FILENO) ? Progress::Style::Bar
-                                                          : Progress::Style::Lines;
-    Progress progress(std::cerr, style,
+    Progress progress(std::cerr, Progress::style_for_standard_error(request.quiet),
                       checked.range.count() * static_cast<int64_t>(checked.writes.size()));
     SequenceOptions options;
     options.threads = request.threads;

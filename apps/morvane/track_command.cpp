@@ -4,8 +4,6 @@
 // tracked knob and is saved, so that nothing else of the script changes.
 #include "track_command.h"
 
-#include <unistd.h>
-
 #include <iostream>
 
 #include "Zy/Host/AtomicFile.h"
@@ -62,10 +60,8 @@ int run_track(const TrackCommandRequest& command) {
     const auto footage = session.load(command.script, {});
     TrackJob job(*footage, command.node, command.knob, request);
 
-    const Progress::Style style = command.quiet           ? Progress::Style::Quiet
-                                  : isatty(STDERR_FILENO) ? Progress::Style::Bar
-                                                          : Progress::Style::Lines;
-    Progress progress(std::cerr, style, job.frames_to_track(), "frames");
+    Progress progress(std::cerr, Progress::style_for_standard_error(command.quiet),
+                      job.frames_to_track(), "frames");
     TrackObserver observer;
     int reported = 0;
     observer.progress = [&](int done, int total, int frame) {
