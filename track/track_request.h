@@ -37,8 +37,8 @@ enum class TrackDirection {
   Between,   // both, from the keys at either end, cross-faded onto both
 };
 
-// The tracker's tuning. The defaults suit footage from a few hundred pixels
-// to 4K; docs/track.md explains each.
+// The tracker's tuning; docs/track.md explains each. The tests hold the
+// defaults to their targets from 240 x 135 to 1920 x 1080.
 struct TrackSettings {
   MotionModel motion = MotionModel::Affine;
   // Samples along each segment: one at least every `sample_spacing` pixels,
