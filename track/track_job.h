@@ -6,7 +6,11 @@
 //
 //   // On the viewer's thread: a graph of its own for the job, made from the
 //   // script's text (with its Read folders set as the document's are),
-//   // so that the viewer's renders never meet the job's.
+//   // so that the viewer's renders never meet the job's; its knob takes the
+//   // document knob's exact text (saved text rounds to six digits).
+//   job_graph->find("Morph")->knob("dstgrid")->read_script(
+//       Zy::Host::knob_script_text(*document_knob).c_str());
+//   request.curves = selected_curves;  // none selected: every curve
 //   auto job = std::make_unique<TrackJob>(*job_graph, "Morph", "dstgrid", request);
 //   // On the worker thread:
 //   TrackObserver observer;
