@@ -259,6 +259,8 @@ TEST_F(TrackWalkthrough, TheCatsCurvesFollowTheMovingPlate) {
     // The border curve that pins the warp stays put.
     EXPECT_EQ(at.curves[5].points[2].x, 300.0f);
   }
+  RecordProperty("errors", "mean " + std::to_string(sum / count) + " px, worst " +
+                               std::to_string(worst) + " px");
   EXPECT_LE(sum / count, 0.3);
   EXPECT_LE(worst, 1.0);
   // At the last frame the morph has become the plate's own last frame.
