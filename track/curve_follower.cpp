@@ -19,8 +19,8 @@ constexpr double kInfinity = std::numeric_limits<double>::infinity();
 
 // Sub-pixel accuracy needs more and finer iterations than OpenCV's default.
 const cv::TermCriteria kCriteria(cv::TermCriteria::COUNT | cv::TermCriteria::EPS, 40, 0.001);
-// A re-anchoring match starts from the prediction, a pixel or so off: one
-// pyramid level above full size covers it.
+// A re-anchoring match starts from the frame-to-frame estimate, a fraction
+// of a pixel off: full size alone covers it, with no pyramid above.
 constexpr int kReanchorLevels = 0;
 // How far along the curve, in segments, a hidden neighbourhood looks for
 // followed samples on either side.
@@ -42,7 +42,7 @@ Point2 from_cv(const cv::Point2f& p, Point2 origin = {}) {
   return {double{p.x} + origin.x, double{p.y} + origin.y};
 }
 
-// The one motion of a perspective fit that is affine: its last row is 0 0 1.
+// Whether a motion is affine: its last row is 0 0 1.
 bool affine(const Motion& motion) {
   return motion.m[6] == 0.0 && motion.m[7] == 0.0 && motion.m[8] == 1.0;
 }
