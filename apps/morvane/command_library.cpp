@@ -79,4 +79,11 @@ const TrackCommands& track_commands() {
   return commands;
 }
 
+const SuggestCommands& suggest_commands() {
+  static const SuggestCommands& commands = checked<SuggestCommands>(
+      load_table("libmorvane_suggest_commands.so", "morvane_suggest_commands"),
+      "libmorvane_suggest_commands.so");
+  return commands;
+}
+
 }  // namespace morvane

@@ -19,4 +19,7 @@ const ViewerCommands& viewer_commands();
 // The track command's library (track), as above.
 const TrackCommands& track_commands();
 
+// The suggestions' commands (new, suggest), as above.
+const SuggestCommands& suggest_commands();
+
 }  // namespace morvane

@@ -179,4 +179,61 @@ CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request) {
   return command;
 }
 
+namespace {
+
+// --faces and --max-pairs, as new and suggest both take them.
+void add_suggestion_options(CLI::App& command, bool& faces, size_t& max_pairs) {
+  command.add_flag("--faces", faces,
+                   "Adds curve pairs along one face in each image (jaw, brows, nose, eyes, "
+                   "lips). Needs dlib's face landmark model, which is not installed by default: "
+                   "apt-get install libdlib-data. Its training data is for non-commercial use "
+                   "only.");
+  command
+      .add_option("--max-pairs", max_pairs,
+                  "The most curve pairs made from features the two images share (default 150).")
+      ->check(CLI::Range(1, 2000));
+}
+
+}  // namespace
+
+CLI::App* add_new_command(CLI::App& app, NewRequest& request, std::string& frames) {
+  CLI::App* command = app.add_subcommand(
+      "new",
+      "Writes a ready morph script from image A to image B: two Read nodes, a Morvane node "
+      "whose blend and distortion go from 0 at the first frame to 1 at the last, the border "
+      "curve pinning the frame's edge in both curve sets, and a Write.");
+  command->add_option("A", request.source, "The image (or #### sequence) the morph starts from.")
+      ->required();
+  command->add_option("B", request.destination, "The image (or #### sequence) it ends on.")
+      ->required();
+  command->add_option("--output-script,-o", request.script, "The script to write (e.g. m.zy).")
+      ->required();
+  command->add_option("--frames,-f", frames, "The morph's frames, A-B (default 1-24).");
+  command->add_option("--output", request.output,
+                      "Where the frames are rendered, with #### for the frame number, relative "
+                      "to the script (default renders/NAME.####.png, NAME the script's).");
+  command->add_flag("--suggest", request.suggest,
+                    "Adds curve pairs suggested from features the two images share.");
+  add_suggestion_options(*command, request.faces, request.max_pairs);
+  command->add_flag("--force", request.force, "Overwrites the script if it exists.");
+  return command;
+}
+
+CLI::App* add_suggest_command(CLI::App& app, SuggestRequest& request) {
+  CLI::App* command = app.add_subcommand(
+      "suggest",
+      "Adds curve pairs suggested from the features that a Morvane node's two input images "
+      "share at a frame to its curves there (and to every keyshape), and saves the script.");
+  command->add_option("SCRIPT", request.script, "The script to read.")->required();
+  command->add_option("--node,-n", request.node, "The Morvane node whose curves get the pairs.")
+      ->required();
+  command->add_option("--frame", request.frame,
+                      "The frame whose images and curves are used (default: the Root node's "
+                      "first frame, or 1).");
+  add_suggestion_options(*command, request.faces, request.max_pairs);
+  command->add_option("--save", request.save, "Where the script is saved (it may be SCRIPT).")
+      ->required();
+  return command;
+}
+
 }  // namespace morvane

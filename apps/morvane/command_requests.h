@@ -4,6 +4,7 @@
 // libraries that run the commands.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
@@ -81,6 +82,29 @@ struct ViewRequest {
   int width = 1280, height = 800;
   float zoom = 0.0f;    // the first view's zoom, image centred on whole pixels; 0: fit
   bool timing = false;  // print the latency of every drawn edit and exact image
+};
+
+// `morvane new`: a ready morph script for two images.
+struct NewRequest {
+  std::string source;                // image or #### sequence the morph starts from
+  std::string destination;           // image or sequence it ends on
+  std::string script;                // the script to write
+  std::optional<FrameRange> frames;  // none: 1-24
+  std::string output;                // none: renders/NAME.####.png, NAME the script's
+  bool suggest = false;              // curve pairs from the features both images share
+  bool faces = false;                // curve pairs along one face in each image
+  bool force = false;                // overwrite an existing script
+  size_t max_pairs = 150;            // the most pairs from features
+};
+
+// `morvane suggest`: curve pairs added to a Morvane node of a script.
+struct SuggestRequest {
+  std::string script;
+  std::string node;
+  std::optional<double> frame;  // none: the Root's first frame, else 1
+  bool faces = false;
+  size_t max_pairs = 150;
+  std::string save;  // where the script is saved
 };
 
 }  // namespace morvane

@@ -145,10 +145,7 @@ int run_draw(const DrawRequest& request) {
     select_points(viewer, node, request.select);
     apply_viewer_events(viewer, events);
 
-    if (!request.save.empty()) {
-      const std::string saved = script_text(*graph);
-      write_file_atomically(request.save, std::vector<unsigned char>(saved.begin(), saved.end()));
-    }
+    if (!request.save.empty()) save_script(*graph, request.save);
 
     viewer.render_images();
     OffscreenGL gl(viewer.width(), viewer.height());

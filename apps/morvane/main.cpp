@@ -2,8 +2,9 @@
 // The morvane program: a thin launcher. It parses the command line, then
 // loads the library that runs the command: the program library for render,
 // script and farm (the host's core, no window or OpenGL library), the viewer
-// commands' library for draw and view, the track command's library for track.
-// --help and usage errors load none.
+// commands' library for draw and view, the track command's library for track,
+// the suggestions' commands for new and suggest. --help and usage errors load
+// none.
 #include <CLI/CLI.hpp>
 
 #include <csignal>
@@ -64,6 +65,11 @@ int main(int argc, char** argv) {
   CLI::App* draw_app = morvane::add_draw_command(app, draw);
   morvane::TrackCommandRequest track;
   CLI::App* track_app = morvane::add_track_command(app, track);
+  morvane::NewRequest new_morph;
+  std::string new_frames;
+  CLI::App* new_app = morvane::add_new_command(app, new_morph, new_frames);
+  morvane::SuggestRequest suggest;
+  CLI::App* suggest_app = morvane::add_suggest_command(app, suggest);
 
   CLI11_PARSE(app, argc, argv);
 
@@ -77,6 +83,11 @@ int main(int argc, char** argv) {
                                                        : 2;
     if (script_app->parsed()) return morvane::program_commands().script(script);
     if (track_app->parsed()) return morvane::track_commands().track(track);
+    if (new_app->parsed())
+      return read_frames(new_frames, new_morph.frames)
+                 ? morvane::suggest_commands().new_morph(new_morph)
+                 : 2;
+    if (suggest_app->parsed()) return morvane::suggest_commands().suggest(suggest);
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';
   }

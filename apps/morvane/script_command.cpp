@@ -5,6 +5,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "Zy/Host/AtomicFile.h"
 #include "session.h"
 
 namespace morvane {
@@ -13,6 +14,11 @@ std::string script_text(const Zy::Host::Graph& graph) {
   std::ostringstream text;
   graph.write(text);
   return text.str();
+}
+
+void save_script(const Zy::Host::Graph& graph, const std::string& path) {
+  const std::string text = script_text(graph);
+  Zy::Host::write_file_atomically(path, std::vector<unsigned char>(text.begin(), text.end()));
 }
 
 int run_script(const ScriptRequest& request) {

@@ -1,0 +1,14 @@
+// SPDX-License-Identifier: Apache-2.0
+// The suggestions' command table, for the launcher.
+#include "command_table.h"
+#include "new_command.h"
+#include "serial_blas.h"
+#include "suggest_command.h"
+
+extern "C" const morvane::SuggestCommands* morvane_suggest_commands() {
+  static const morvane::SuggestCommands commands = [] {
+    morvane::use_serial_blas();  // the smoothness test fits the warp's splines
+    return morvane::SuggestCommands{MORVANE_VERSION, morvane::run_new, morvane::run_suggest};
+  }();
+  return &commands;
+}
