@@ -42,8 +42,8 @@ PairValue evaluate_shared(const Spline& x, const Spline& y, double px, double py
   const size_t nx = term_count(x), ny = term_count(y);
   if (nx != ny) return {x.evaluate(px, py), y.evaluate(px, py)};
   double sums[2];
-  Kernel::basis_sum_shared(x.points.data(), x.weights.data_block(), y.weights.data_block(), nx,
-                           static_cast<float>(px), static_cast<float>(py), sums);
+  Kernel::basis_sum_shared(x.points.data(), x.weights.data_block(), y.weights.data_block(), nx, px,
+                           py, sums);
   return {affine_part(x, px, py) + sums[0], affine_part(y, px, py) + sums[1]};
 }
 
@@ -51,8 +51,7 @@ std::array<PairValue, 2> evaluate_shared2(const Spline& x, const Spline& y, doub
                                           double bx, double by) {
   const size_t nx = term_count(x), ny = term_count(y);
   if (nx != ny) return {evaluate_shared(x, y, ax, ay), evaluate_shared(x, y, bx, by)};
-  const float q[4] = {static_cast<float>(ax), static_cast<float>(ay), static_cast<float>(bx),
-                      static_cast<float>(by)};
+  const double q[4] = {ax, ay, bx, by};
   double sums[4];
   Kernel::basis_sum_shared2(x.points.data(), x.weights.data_block(), y.weights.data_block(), nx, q,
                             sums);

@@ -20,8 +20,7 @@ bool ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>::fit() {
 double ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>::evaluate(double x, double y) const {
   const double a = (affine(1, 0) * x + affine(0, 0)) + affine(2, 0) * y;
   const size_t n = std::min<size_t>(points.size(), weights.rows());
-  return a + Kernel::basis_sum(points.data(), weights.data_block(), n, static_cast<float>(x),
-                               static_cast<float>(y));
+  return a + Kernel::basis_sum(points.data(), weights.data_block(), n, x, y);
 }
 
 void ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>::reset() {

@@ -19,13 +19,17 @@ class ThinPlateSplineI {
   virtual double evaluate(double x, double y) const = 0;
 };
 
-// The radial basis r^2 ln r^2. The squared distance is formed in single
-// precision (y term first) so that fit and evaluation agree to the bit on
-// which pairs of positions coincide.
+// The radial basis r^2 ln r^2. The squared distance is formed in double
+// precision (y term first, without a fused multiply-add) from the float
+// positions, the same way in the fit and in every evaluation, so both agree
+// to the bit on which pairs of positions coincide. In single precision its
+// rounding, times the weights of a large fit, made the warp jitter from one
+// pixel to the next (0.01 px at 200 correspondences along curves, 0.3 px at
+// 3200), and no sum faster than term by term could have followed that noise.
 struct ThinPlateSplineRBF {
-  static float squared_distance(float ax, float ay, float bx, float by) {
-    const float dx = ax - bx;
-    const float dy = ay - by;
+  static double squared_distance(double ax, double ay, double bx, double by) {
+    const double dx = ax - bx;
+    const double dy = ay - by;
     return dy * dy + dx * dx;
   }
   // e * ln(e), and 0 where e is 0 (the logarithm is not taken there).
@@ -44,8 +48,9 @@ class ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF> : public ThinPlate
 
   // Fits through `points`; true when new coefficients were computed. Fails,
   // keeping `weights` and `affine`, without points, when a position is not
-  // finite or so far from another that the kernel overflows, or when the
-  // kernel matrix has an eigenvalue that comes out exactly zero.
+  // finite or so far from another that their squared distance leaves the
+  // single-precision range (about 1.8e19 pixels apart), or when the kernel
+  // matrix has an eigenvalue that comes out exactly zero.
   bool fit();
   // Point i pairs with weight i; points beyond the last weight (left by a
   // failed fit after the list grew) contribute nothing.

@@ -10,7 +10,7 @@ namespace portable {
 
 namespace {
 
-double squared_distance(const Vector3& p, float qx, float qy) {
+double squared_distance(const Vector3& p, double qx, double qy) {
   return ThinPlateSplineRBF::squared_distance(qx, qy, p.x, p.y);
 }
 
@@ -21,14 +21,14 @@ double term(double w, double e) {
 
 }  // namespace
 
-double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
+double basis_sum(const Vector3* p, const double* w, size_t n, double qx, double qy) {
   double sum = 0.0;
   for (size_t i = 0; i < n; ++i) sum += term(w[i], squared_distance(p[i], qx, qy));
   return sum;
 }
 
-void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
-                      float qy, double out[2]) {
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, double qx,
+                      double qy, double out[2]) {
   double sx = 0.0, sy = 0.0;
   for (size_t i = 0; i < n; ++i) {
     const double e = squared_distance(p[i], qx, qy);
@@ -42,9 +42,13 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
 }
 
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
-                       const float q[4], double out[4]) {
+                       const double q[4], double out[4]) {
   basis_sum_shared(p, wx, wy, n, q[0], q[1], out);
   basis_sum_shared(p, wx, wy, n, q[2], q[3], out + 2);
+}
+
+void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {
+  for (size_t i = 0; i < n; ++i) out[i] = ThinPlateSplineRBF::basis(squared_distance(p[i], qx, qy));
 }
 
 }  // namespace portable
@@ -55,15 +59,15 @@ bool avx2_supported() {
 }
 #endif
 
-double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
+double basis_sum(const Vector3* p, const double* w, size_t n, double qx, double qy) {
 #ifdef MORVANE_AVX2_KERNEL
   if (avx2_supported()) return avx2::basis_sum(p, w, n, qx, qy);
 #endif
   return portable::basis_sum(p, w, n, qx, qy);
 }
 
-void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
-                      float qy, double out[2]) {
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, double qx,
+                      double qy, double out[2]) {
 #ifdef MORVANE_AVX2_KERNEL
   if (avx2_supported()) return avx2::basis_sum_shared(p, wx, wy, n, qx, qy, out);
 #endif
@@ -71,11 +75,18 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
 }
 
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
-                       const float q[4], double out[4]) {
+                       const double q[4], double out[4]) {
 #ifdef MORVANE_AVX2_KERNEL
   if (avx2_supported()) return avx2::basis_sum_shared2(p, wx, wy, n, q, out);
 #endif
   portable::basis_sum_shared2(p, wx, wy, n, q, out);
+}
+
+void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::basis_row(p, n, qx, qy, out);
+#endif
+  portable::basis_row(p, n, qx, qy, out);
 }
 
 }  // namespace Zy::Math::Kernel

@@ -1,24 +1,23 @@
 // SPDX-License-Identifier: Apache-2.0
-// The basis sums eight points at a time: squared distances in single
-// precision, their natural logarithm in double, fused multiply-adds into
-// eight partial sums. Built with AVX2 and FMA enabled; only called after the
-// run-time check.
+// The basis sums eight points at a time: squared distances in double, their
+// natural logarithm, fused multiply-adds into eight partial sums. Built with
+// AVX2 and FMA enabled; only called after the run-time check.
 //
-// The loops are software-pipelined: each iteration forms the next block's
-// squared distances before it takes the logarithms of the current one. The
-// logarithm chain is long and the processor retires in order, so without
-// this the instruction window fills with work waiting on it; with it each
-// block's chain starts from distances already computed (same arithmetic,
-// same order of sums, 10-20% faster).
+// The loops are software-pipelined: each iteration loads the next block's
+// positions and forms its squared distances before it takes the logarithms
+// of the current one. The logarithm chain is long and the processor retires
+// in order, so without this the instruction window fills with work waiting
+// on it (same arithmetic, same order of sums, 10-20% faster).
 //
-// The logarithm is our own because its arguments are always widened floats,
-// so f = m - 1 and f * f are exact and the classic reduction s = f / (2 + f)
-// with a degree-14 minimax polynomial in s (the coefficients of the freely
-// distributable fdlibm log) stays within 1 ulp of the correctly rounded
-// logarithm with no table and no special-case branch. Library logarithms of
-// that accuracy cost about three times as much here and would not meet the
-// per-pixel budget.
+// The logarithm is our own: the classic reduction s = f / (2 + f) with the
+// degree-14 minimax polynomial in s and the order of the final sums of the
+// freely distributable fdlibm log, which stays within 1 ulp of the correctly
+// rounded logarithm, with no table and no special-case branch. Library
+// logarithms of that accuracy cost about three times as much here and would
+// not meet the per-pixel budget.
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "warp/tps_kernel.h"
 
@@ -41,25 +40,38 @@ namespace {
   y = _mm256_shuffle_ps(yz, xy, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
-// Squared distances, y term first, in single precision.
-[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, __m256 x, __m256 y) {
-  const __m256 dx = _mm256_sub_ps(qx, x);
-  const __m256 dy = _mm256_sub_ps(qy, y);
-  return _mm256_add_ps(_mm256_mul_ps(dy, dy), _mm256_mul_ps(dx, dx));
+// The squared distances of eight points from the query, as two halves of
+// four in double: (qy - y)^2 + (qx - x)^2, y term first, without fused
+// multiply-adds, as ThinPlateSplineRBF forms them.
+struct Distance8 {
+  __m256d lo, hi;
+};
+
+[[gnu::always_inline]] inline __m256d squared_distance4(__m256d qx, __m256d qy, __m128 x,
+                                                        __m128 y) {
+  const __m256d dx = _mm256_sub_pd(qx, _mm256_cvtps_pd(x));
+  const __m256d dy = _mm256_sub_pd(qy, _mm256_cvtps_pd(y));
+  return _mm256_add_pd(_mm256_mul_pd(dy, dy), _mm256_mul_pd(dx, dx));
 }
 
-[[gnu::always_inline]] inline __m256 squared_distance(__m256 qx, __m256 qy, const Vector3* p) {
+[[gnu::always_inline]] inline Distance8 squared_distance(__m256d qx, __m256d qy, __m256 x,
+                                                         __m256 y) {
+  return {squared_distance4(qx, qy, _mm256_castps256_ps128(x), _mm256_castps256_ps128(y)),
+          squared_distance4(qx, qy, _mm256_extractf128_ps(x, 1), _mm256_extractf128_ps(y, 1))};
+}
+
+[[gnu::always_inline]] inline Distance8 squared_distance(__m256d qx, __m256d qy, const Vector3* p) {
   __m256 x, y;
   load_xy(p, x, y);
   return squared_distance(qx, qy, x, y);
 }
 
-// ln of four non-negative doubles that are widened floats, so that f = m - 1
-// has at most 24 significant bits and f * f is exact. The exponent and
-// mantissa split on the double bits also takes widened subnormal floats;
-// zero gives a finite value and infinity a positive one, so w * e * ln e
-// comes out as 0 and as infinity there, and NaN stays NaN.
-[[gnu::always_inline]] inline __m256d log_of_widened_floats(__m256d e) {
+// ln of four non-negative doubles. The exponent and mantissa split on the
+// double bits takes every normal double; zero gives a finite value and
+// infinity a positive one, so w * e * ln e comes out as 0 and as infinity
+// there, and NaN stays NaN. (A subnormal squared distance, two positions
+// closer than 1e-154, gets a wrong logarithm, but its term is below 1e-300.)
+[[gnu::always_inline]] inline __m256d log4(__m256d e) {
   // e = 2^k * m with m in [sqrt(1/2), sqrt(2)).
   const __m256i u =
       _mm256_add_epi64(_mm256_castpd_si256(e), _mm256_set1_epi64x(0x00095f6200000000));
@@ -70,7 +82,7 @@ namespace {
   const __m256d m = _mm256_castsi256_pd(
       _mm256_add_epi64(_mm256_and_si256(u, _mm256_set1_epi64x(0x000fffffffffffff)),
                        _mm256_set1_epi64x(0x3fe6a09e00000000)));
-  const __m256d f = _mm256_sub_pd(m, _mm256_set1_pd(1.0));
+  const __m256d f = _mm256_sub_pd(m, _mm256_set1_pd(1.0));                    // exact
   const __m256d s = _mm256_div_pd(f, _mm256_add_pd(m, _mm256_set1_pd(1.0)));  // f / (2 + f)
   const __m256d z = _mm256_mul_pd(s, s);
   const __m256d w = _mm256_mul_pd(z, z);
@@ -87,25 +99,21 @@ namespace {
                                                        _mm256_set1_pd(3.999999999940941908e-01)));
   const __m256d r = _mm256_fmadd_pd(z, odd, _mm256_mul_pd(w, even));
   const __m256d hfsq = _mm256_mul_pd(_mm256_mul_pd(_mm256_set1_pd(0.5), f), f);
-  // (k ln2_hi + f) - (hfsq - (s (hfsq + r) + k ln2_lo)), ln 2 split in two.
-  // k ln2_hi is a multiple of 2^-32 below 2^10 and f a multiple of 2^-24, so
-  // their sum is exact and can be formed before the polynomial is ready.
-  const __m256d high = _mm256_fmadd_pd(dk, _mm256_set1_pd(6.93147180369123816490e-01), f);
+  // ((s (hfsq + r) + k ln2_lo) - hfsq + f) + k ln2_hi, ln 2 split in two so
+  // that k ln2_hi is exact.
   const __m256d low = _mm256_fmadd_pd(
       s, _mm256_add_pd(hfsq, r), _mm256_mul_pd(dk, _mm256_set1_pd(1.90821492927058770002e-10)));
-  return _mm256_sub_pd(high, _mm256_sub_pd(hfsq, low));
+  return _mm256_fmadd_pd(dk, _mm256_set1_pd(6.93147180369123816490e-01),
+                         _mm256_add_pd(_mm256_sub_pd(low, hfsq), f));
 }
 
-// Eight squared distances as two halves of four, widened, with their
-// logarithms.
+// Eight squared distances as two halves of four with their logarithms.
 struct Basis8 {
   __m256d e_lo, e_hi, ln_lo, ln_hi;
 };
 
-[[gnu::always_inline]] inline Basis8 basis(__m256 e) {
-  const __m256d lo = _mm256_cvtps_pd(_mm256_castps256_ps128(e));
-  const __m256d hi = _mm256_cvtps_pd(_mm256_extractf128_ps(e, 1));
-  return {lo, hi, log_of_widened_floats(lo), log_of_widened_floats(hi)};
+[[gnu::always_inline]] inline Basis8 basis(const Distance8& e) {
+  return {e.lo, e.hi, log4(e.lo), log4(e.hi)};
 }
 
 // Eight partial sums of w * e * ln e, multiplied in that order. A zero
@@ -125,50 +133,63 @@ struct Sum8 {
   }
 };
 
-// The last n % 8 points, padded with points at the query (e = 0) and zero
-// weights, so that the tail runs through the same arithmetic.
+// The last n % 8 points, padded to a block with zero weights whose squared
+// distances are set to exactly 0, so that the tail runs through the same
+// arithmetic and the padding adds nothing wherever the query lies.
 struct Tail {
   Vector3 p[8];
   double w[8] = {};
-  Tail(const Vector3* points, const double* weights, size_t count, float qx, float qy) {
+  __m256d keep_lo, keep_hi;  // all bits set in the lanes of real points
+
+  Tail(const Vector3* points, size_t count) {
+    alignas(32) int64_t keep[8];
     for (size_t i = 0; i < 8; ++i) {
-      p[i] = i < count ? points[i] : Vector3(qx, qy, 0.0f);
-      if (i < count) w[i] = weights[i];
+      p[i] = i < count ? points[i] : Vector3(0.0f, 0.0f, 0.0f);
+      keep[i] = i < count ? -1 : 0;
     }
+    keep_lo = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(keep)));
+    keep_hi = _mm256_castsi256_pd(_mm256_load_si256(reinterpret_cast<const __m256i*>(keep + 4)));
+  }
+  Tail(const Vector3* points, const double* weights, size_t count) : Tail(points, count) {
+    for (size_t i = 0; i < count; ++i) w[i] = weights[i];
+  }
+  Distance8 squared_distance(__m256d qx, __m256d qy) const {
+    const Distance8 e = avx2::squared_distance(qx, qy, p);
+    return {_mm256_and_pd(e.lo, keep_lo), _mm256_and_pd(e.hi, keep_hi)};
   }
 };
 
 }  // namespace
 
-double basis_sum(const Vector3* p, const double* w, size_t n, float qx, float qy) {
-  const __m256 vx = _mm256_set1_ps(qx), vy = _mm256_set1_ps(qy);
+double basis_sum(const Vector3* p, const double* w, size_t n, double qx, double qy) {
+  const __m256d vx = _mm256_set1_pd(qx), vy = _mm256_set1_pd(qy);
   Sum8 sum;
   const size_t full = n & ~size_t{7};
   if (full > 0) {
-    __m256 e = squared_distance(vx, vy, p);
+    Distance8 e = squared_distance(vx, vy, p);
     for (size_t i = 8; i < full; i += 8) {
-      const __m256 next = squared_distance(vx, vy, p + i);
+      const Distance8 next = squared_distance(vx, vy, p + i);
       sum.add(w + i - 8, basis(e));
       e = next;
     }
     sum.add(w + full - 8, basis(e));
   }
   if (full < n) {
-    const Tail t(p + full, w + full, n - full, qx, qy);
-    sum.add(t.w, basis(squared_distance(vx, vy, t.p)));
+    const Tail t(p + full, w + full, n - full);
+    sum.add(t.w, basis(t.squared_distance(vx, vy)));
   }
   return sum.total();
 }
 
-void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, float qx,
-                      float qy, double out[2]) {
-  const __m256 vx = _mm256_set1_ps(qx), vy = _mm256_set1_ps(qy);
+void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size_t n, double qx,
+                      double qy, double out[2]) {
+  const __m256d vx = _mm256_set1_pd(qx), vy = _mm256_set1_pd(qy);
   Sum8 sx, sy;
   const size_t full = n & ~size_t{7};
   if (full > 0) {
-    __m256 e = squared_distance(vx, vy, p);
+    Distance8 e = squared_distance(vx, vy, p);
     for (size_t i = 8; i < full; i += 8) {
-      const __m256 next = squared_distance(vx, vy, p + i);
+      const Distance8 next = squared_distance(vx, vy, p + i);
       const Basis8 u = basis(e);
       sx.add(wx + i - 8, u);
       sy.add(wy + i - 8, u);
@@ -179,9 +200,9 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
     sy.add(wy + full - 8, u);
   }
   if (full < n) {
-    const Tail tx(p + full, wx + full, n - full, qx, qy);
-    const Tail ty(p + full, wy + full, n - full, qx, qy);
-    const Basis8 u = basis(squared_distance(vx, vy, tx.p));
+    const Tail tx(p + full, wx + full, n - full);
+    const Tail ty(p + full, wy + full, n - full);
+    const Basis8 u = basis(tx.squared_distance(vx, vy));
     sx.add(tx.w, u);
     sy.add(ty.w, u);
   }
@@ -190,12 +211,12 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
 }
 
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
-                       const float q[4], double out[4]) {
-  const __m256 ax = _mm256_set1_ps(q[0]), ay = _mm256_set1_ps(q[1]);
-  const __m256 bx = _mm256_set1_ps(q[2]), by = _mm256_set1_ps(q[3]);
+                       const double q[4], double out[4]) {
+  const __m256d ax = _mm256_set1_pd(q[0]), ay = _mm256_set1_pd(q[1]);
+  const __m256d bx = _mm256_set1_pd(q[2]), by = _mm256_set1_pd(q[3]);
   Sum8 sax, say, sbx, sby;
   const size_t full = n & ~size_t{7};
-  const auto add = [&](size_t i, __m256 ea, __m256 eb) {
+  const auto add = [&](size_t i, const Distance8& ea, const Distance8& eb) {
     const Basis8 a = basis(ea);
     const Basis8 b = basis(eb);
     sax.add(wx + i, a);
@@ -206,11 +227,11 @@ void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, siz
   if (full > 0) {
     __m256 x, y;
     load_xy(p, x, y);
-    __m256 ea = squared_distance(ax, ay, x, y), eb = squared_distance(bx, by, x, y);
+    Distance8 ea = squared_distance(ax, ay, x, y), eb = squared_distance(bx, by, x, y);
     for (size_t i = 8; i < full; i += 8) {
       load_xy(p + i, x, y);
-      const __m256 next_a = squared_distance(ax, ay, x, y);
-      const __m256 next_b = squared_distance(bx, by, x, y);
+      const Distance8 next_a = squared_distance(ax, ay, x, y);
+      const Distance8 next_b = squared_distance(bx, by, x, y);
       add(i - 8, ea, eb);
       ea = next_a;
       eb = next_b;
@@ -218,23 +239,38 @@ void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, siz
     add(full - 8, ea, eb);
   }
   if (full < n) {
-    // Each query pads the tail with its own position, as basis_sum_shared does.
     const size_t rest = n - full;
-    const Tail ax_tail(p + full, wx + full, rest, q[0], q[1]);
-    const Tail ay_tail(p + full, wy + full, rest, q[0], q[1]);
-    const Tail bx_tail(p + full, wx + full, rest, q[2], q[3]);
-    const Tail by_tail(p + full, wy + full, rest, q[2], q[3]);
-    const Basis8 a = basis(squared_distance(ax, ay, ax_tail.p));
-    const Basis8 b = basis(squared_distance(bx, by, bx_tail.p));
-    sax.add(ax_tail.w, a);
-    say.add(ay_tail.w, a);
-    sbx.add(bx_tail.w, b);
-    sby.add(by_tail.w, b);
+    const Tail tx(p + full, wx + full, rest);
+    const Tail ty(p + full, wy + full, rest);
+    const Basis8 a = basis(tx.squared_distance(ax, ay));
+    const Basis8 b = basis(tx.squared_distance(bx, by));
+    sax.add(tx.w, a);
+    say.add(ty.w, a);
+    sbx.add(tx.w, b);
+    sby.add(ty.w, b);
   }
   out[0] = sax.total();
   out[1] = say.total();
   out[2] = sbx.total();
   out[3] = sby.total();
+}
+
+void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {
+  const __m256d vx = _mm256_set1_pd(qx), vy = _mm256_set1_pd(qy);
+  // e * ln e, and 0 where e is 0 (where the logarithm is finite, so the
+  // product is 0 already).
+  const auto store = [](double* to, const Basis8& b) {
+    _mm256_storeu_pd(to, _mm256_mul_pd(b.e_lo, b.ln_lo));
+    _mm256_storeu_pd(to + 4, _mm256_mul_pd(b.e_hi, b.ln_hi));
+  };
+  const size_t full = n & ~size_t{7};
+  for (size_t i = 0; i < full; i += 8) store(out + i, basis(squared_distance(vx, vy, p + i)));
+  if (full < n) {
+    const Tail t(p + full, n - full);
+    double row[8];
+    store(row, basis(t.squared_distance(vx, vy)));
+    for (size_t i = full; i < n; ++i) out[i] = row[i - full];
+  }
 }
 
 }  // namespace Zy::Math::Kernel::avx2

@@ -17,8 +17,9 @@ using Spline = ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>;
 // number of points at the same positions. Either all splines receive new
 // coefficients (true) or none is changed (false): without points, when the
 // kernel has an eigenvalue that is exactly zero (the rank test), or when a
-// position is not finite. Safe to call on several threads at once for
-// different splines.
+// position is not finite or too far from another (see Spline::fit). Each
+// spline gets the same numbers whether it is fitted alone or with others.
+// Safe to call on several threads at once for different splines.
 bool fit_shared_positions(Spline* const* splines, size_t count);
 
 }  // namespace Zy::Math

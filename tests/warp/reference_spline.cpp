@@ -11,12 +11,15 @@ namespace Zy::Math::Reference {
 
 namespace {
 
-double basis(float ax, float ay, float bx, float by) {
-  const float dx = ax - bx;
-  const float dy = ay - by;
-  const float e = dy * dy + dx * dx;
-  const double ed = e;
-  return ed == 0.0 ? 0.0 : ed * std::log(ed);
+double squared_distance(double ax, double ay, double bx, double by) {
+  const double dx = ax - bx;
+  const double dy = ay - by;
+  return dy * dy + dx * dx;
+}
+
+double basis(double ax, double ay, double bx, double by) {
+  const double e = squared_distance(ax, ay, bx, by);
+  return e == 0.0 ? 0.0 : e * std::log(e);
 }
 
 }  // namespace
@@ -51,14 +54,9 @@ bool ReferenceSpline::fit() {
 
 double ReferenceSpline::evaluate(double x, double y) const {
   double sum = (affine[1][0] * x + affine[0][0]) + affine[2][0] * y;
-  const float fx = static_cast<float>(x);
-  const float fy = static_cast<float>(y);
   for (size_t i = 0; i < points.size() && i < weights.rows(); ++i) {
-    const float dx = fx - points[i].x;
-    const float dy = fy - points[i].y;
-    const float e = dy * dy + dx * dx;
-    const double ed = e;
-    if (ed != 0.0) sum += weights[static_cast<unsigned>(i)][0] * ed * std::log(ed);
+    const double e = squared_distance(x, y, points[i].x, points[i].y);
+    if (e != 0.0) sum += weights[static_cast<unsigned>(i)][0] * e * std::log(e);
   }
   return sum;
 }

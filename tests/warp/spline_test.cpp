@@ -340,30 +340,32 @@ TEST(SplinePair, FailsTogetherAndKeepsBoth) {
 }
 
 // Squared distances whose basis values test the kernels' logarithm: exactly
-// 0 and 1 (both give 0), widened subnormal floats, an overflow to infinity,
-// and a spread of ordinary ones.
+// 0 and 1 (both give 0), distances of tiny and of huge floats (1e-44 and
+// 9e38, far outside single precision but ordinary doubles), and a spread of
+// ordinary ones. The squared distance is formed in double from the float
+// positions, so it is exact for these.
 TEST(BasisKernel, VariantsAgreeWithStdLogTermByTerm) {
-  // Squared distances from the origin: d * d.
   std::vector<Vector3> p;
   for (const float d :
        {0.0f, 1.0f, 1e-22f, 3e-21f, 2.5f, 0.7071f, 1.41421f, 77.0f, 1919.0f, 3e19f}) {
     p.emplace_back(d, 0.0f, 0.0f);
   }
-  ASSERT_EQ(std::fpclassify(ThinPlateSplineRBF::squared_distance(0, 0, p[2].x, 0)), FP_SUBNORMAL);
-  ASSERT_TRUE(std::isinf(ThinPlateSplineRBF::squared_distance(0, 0, p.back().x, 0)));
   for (size_t i = 0; i < p.size(); ++i) {
-    const float e = ThinPlateSplineRBF::squared_distance(0.0f, 0.0f, p[i].x, p[i].y);
+    const double e = ThinPlateSplineRBF::squared_distance(0.0, 0.0, p[i].x, p[i].y);
+    ASSERT_EQ(e, static_cast<double>(p[i].x) * p[i].x) << "point " << i;
     const double want = ThinPlateSplineRBF::basis(e);
+    ASSERT_TRUE(std::isfinite(want)) << "point " << i;
     const double one = 1.0;
-    EXPECT_EQ(Kernel::portable::basis_sum(&p[i], &one, 1, 0.0f, 0.0f), want) << "point " << i;
+    EXPECT_EQ(Kernel::portable::basis_sum(&p[i], &one, 1, 0.0, 0.0), want) << "point " << i;
+    double row = -1.0;
+    Kernel::portable::basis_row(&p[i], 1, 0.0, 0.0, &row);
+    EXPECT_EQ(row, want) << "point " << i;
 #ifdef MORVANE_AVX2_KERNEL
     if (Kernel::avx2_supported()) {
-      const double got = Kernel::avx2::basis_sum(&p[i], &one, 1, 0.0f, 0.0f);
-      if (std::isinf(want)) {
-        EXPECT_EQ(got, want) << "point " << i;
-      } else {
-        EXPECT_NEAR(got, want, 4e-16 * std::abs(want)) << "point " << i << " e " << e;
-      }
+      EXPECT_NEAR(Kernel::avx2::basis_sum(&p[i], &one, 1, 0.0, 0.0), want, 4e-16 * std::abs(want))
+          << "point " << i << " e " << e;
+      Kernel::avx2::basis_row(&p[i], 1, 0.0, 0.0, &row);
+      EXPECT_NEAR(row, want, 4e-16 * std::abs(want)) << "point " << i << " e " << e;
     }
 #endif
   }
@@ -371,27 +373,34 @@ TEST(BasisKernel, VariantsAgreeWithStdLogTermByTerm) {
 
 #ifdef MORVANE_AVX2_KERNEL
 // The vector logarithm over a sweep of squared distances: a geometric walk
-// through the whole float range (about 640000 values with scattered
-// mantissas) and every distance within 2000 steps of 1, where ln e is
-// smallest and a relative error shows first. Eight points per call, so the
-// full blocks and the padded tail both run.
+// of the query's distance through the whole float range and beyond (about
+// 1.2 million values; the query's fraction gives every squared distance a
+// full double mantissa), and every distance within 2000 steps of 1, where
+// ln e is smallest and a relative error shows first. Eight points per call,
+// so the full blocks and the padded tail both run.
 TEST(BasisKernel, VectorLogarithmHoldsOverASweepOfDistances) {
   if (!Kernel::avx2_supported()) GTEST_SKIP() << "no AVX2 on this processor";
-  std::vector<float> d;
-  for (float x = 1e-19f; x < 1.8e19f; x *= 1.0001373f) d.push_back(x);
-  for (int j = -2000; j <= 2000; ++j) d.push_back(1.0f + static_cast<float>(j) * 0x1p-24f);
-  for (size_t i = 0; i < d.size(); ++i) {
-    // Point i alone carries weight; the others in its block of 8 weigh 0.
-    const size_t start = i - i % 8;
-    const size_t count = std::min<size_t>(8, d.size() - start);
-    std::vector<Vector3> p;
-    std::vector<double> w(count, 0.0);
-    for (size_t k = 0; k < count; ++k) p.emplace_back(d[start + k], 0.0f, 0.0f);
-    w[i - start] = 1.0;
-    const float e = ThinPlateSplineRBF::squared_distance(0.0f, 0.0f, d[i], 0.0f);
-    const double want = ThinPlateSplineRBF::basis(e);
-    const double got = Kernel::avx2::basis_sum(p.data(), w.data(), count, 0.0f, 0.0f);
-    ASSERT_NEAR(got, want, 4e-16 * std::abs(want)) << "d " << d[i] << " e " << e;
+  std::vector<double> q;
+  for (double x = 1e-38; x < 1e38; x *= 1.0001373) q.push_back(x);
+  for (int j = -2000; j <= 2000; ++j) q.push_back(1.0 + j * 0x1p-52);
+  const Vector3 origin(0.0f, 0.0f, 0.0f);
+  for (size_t i = 0; i < q.size(); i += 8) {
+    const size_t count = std::min<size_t>(8, q.size() - i);
+    // Eight points at the origin, the query at distance q[i + k] from it
+    // along a diagonal for point k alone (the others weigh 0).
+    for (size_t k = 0; k < count; ++k) {
+      const std::vector<Vector3> p(count, origin);
+      std::vector<double> w(count, 0.0);
+      w[k] = 1.0;
+      const double qx = q[i + k] * 0.6, qy = q[i + k] * 0.8;
+      const double e = ThinPlateSplineRBF::squared_distance(qx, qy, 0.0, 0.0);
+      // Against e ln e in extended precision: the product of a logarithm
+      // within 1 ulp and e, rounded once more.
+      const long double exact = static_cast<long double>(e) * std::log(static_cast<long double>(e));
+      const double got = Kernel::avx2::basis_sum(p.data(), w.data(), count, qx, qy);
+      ASSERT_LE(std::abs(got - exact), 2.5e-16L * std::abs(exact))
+          << "q " << q[i + k] << " e " << e;
+    }
   }
 }
 
@@ -406,22 +415,30 @@ TEST(BasisKernel, VectorSumsMatchPortableSumsForEveryTailLength) {
   for (size_t n = 0; n <= p.size(); ++n) {
     double scale = 1e-300;
     for (size_t i = 0; i < n; ++i) {
-      const double e = ThinPlateSplineRBF::squared_distance(812.5f, 333.25f, p[i].x, p[i].y);
+      const double e = ThinPlateSplineRBF::squared_distance(812.5, 333.25, p[i].x, p[i].y);
       scale += std::abs(wx[i] * ThinPlateSplineRBF::basis(e)) +
                std::abs(wy[i] * ThinPlateSplineRBF::basis(e));
     }
     double fast[2], slow[2];
-    Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5f, 333.25f, fast);
-    Kernel::portable::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5f, 333.25f, slow);
+    Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5, 333.25, fast);
+    Kernel::portable::basis_sum_shared(p.data(), wx.data(), wy.data(), n, 812.5, 333.25, slow);
     EXPECT_NEAR(fast[0], slow[0], 1e-15 * scale) << n;
     EXPECT_NEAR(fast[1], slow[1], 1e-15 * scale) << n;
     // One logarithm for both weight lists gives each list's own sum.
-    EXPECT_EQ(fast[0], Kernel::avx2::basis_sum(p.data(), wx.data(), n, 812.5f, 333.25f)) << n;
-    EXPECT_EQ(fast[1], Kernel::avx2::basis_sum(p.data(), wy.data(), n, 812.5f, 333.25f)) << n;
-    EXPECT_EQ(slow[1], Kernel::portable::basis_sum(p.data(), wy.data(), n, 812.5f, 333.25f)) << n;
+    EXPECT_EQ(fast[0], Kernel::avx2::basis_sum(p.data(), wx.data(), n, 812.5, 333.25)) << n;
+    EXPECT_EQ(fast[1], Kernel::avx2::basis_sum(p.data(), wy.data(), n, 812.5, 333.25)) << n;
+    EXPECT_EQ(slow[1], Kernel::portable::basis_sum(p.data(), wy.data(), n, 812.5, 333.25)) << n;
+
+    // The kernel row: each value within an ulp or two of the portable one.
+    std::vector<double> row_fast(n + 1, -7.0), row_slow(n + 1, -7.0);
+    Kernel::avx2::basis_row(p.data(), n, 812.5, 333.25, row_fast.data());
+    Kernel::portable::basis_row(p.data(), n, 812.5, 333.25, row_slow.data());
+    for (size_t i = 0; i < n; ++i)
+      EXPECT_NEAR(row_fast[i], row_slow[i], 4e-16 * std::abs(row_slow[i])) << n << " " << i;
+    EXPECT_EQ(row_fast[n], -7.0) << "written past the row of " << n;
 
     // Two queries at once, the second at a control point (a zero distance).
-    const float two[4] = {812.5f, 333.25f, p[0].x, p[0].y};
+    const double two[4] = {812.5, 333.25, p[0].x, p[0].y};
     double both[4], first[2], second[2];
     Kernel::avx2::basis_sum_shared2(p.data(), wx.data(), wy.data(), n, two, both);
     Kernel::avx2::basis_sum_shared(p.data(), wx.data(), wy.data(), n, two[0], two[1], first);
