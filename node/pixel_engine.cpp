@@ -3,7 +3,7 @@
 // mode. Output rows are in proxy pixels, the warp in full-size pixels; every
 // output pixel centre is mapped (output position -> input position) and input
 // 0 is sampled there with the footprint of the mapped neighbours.
-#include <array>
+#include <vector>
 
 #include "Zy/Image/Pixel.h"
 #include "Zy/Image/Row.h"
@@ -32,18 +32,19 @@ Vector2 to_output(const OutputContext& context, const MappedPoint& m) {
   return {t.x + s.x * mx, t.y + s.y * my};
 }
 
-// The input position, in output pixels, that output position (px, py) shows.
-Vector2 mapped(WarpGeo& geo, const OutputContext& context, float px, float py) {
-  const FullSize f = full_size(context, px, py);
-  return to_output(context, map_point(geo, f.x, f.y));
-}
-
-// mapped() of two output positions, computed together.
-std::array<Vector2, 2> mapped_pair(WarpGeo& geo, const OutputContext& context, Vector2 a,
-                                   Vector2 b) {
-  const FullSize fa = full_size(context, a.x, a.y), fb = full_size(context, b.x, b.y);
-  const auto m = map_point_pair(geo, fa.x, fa.y, fb.x, fb.y);
-  return {to_output(context, m[0]), to_output(context, m[1])};
+// The input positions, in output pixels, that the pixel centres
+// (X + 0.5, py) for x <= X < r show: the full-size positions of a row
+// mapped together.
+void mapped_row(WarpGeo& geo, const OutputContext& context, int x, int r, float py,
+                std::vector<Vector2>& out) {
+  const size_t count = static_cast<size_t>(r - x);
+  std::vector<double> fx(count);
+  for (size_t i = 0; i < count; ++i)
+    fx[i] = full_size(context, static_cast<float>(x + static_cast<int>(i)) + 0.5f, py).x;
+  std::vector<MappedPoint> m(count);
+  map_row(geo, fx.data(), count, full_size(context, 0.0f, py).y, m.data());
+  out.resize(count);
+  for (size_t i = 0; i < count; ++i) out[i] = to_output(context, m[i]);
 }
 
 // Row y of an input as it stands; an unconnected input is black.
@@ -64,21 +65,23 @@ void MorvaneMath::fill_row(int y, int x, int r, const ChannelSet& channels, Row&
     get_input(in, y, x, r, channels, row);
     return;
   }
+  if (r <= x) return;
   InterestRatchet ratchet;
   Pixel pixel(channels);
   pixel.interest_ratchet = &ratchet;
   const OutputContext& context = outputContext();
-  const float row_centre = static_cast<float>(y) + 0.5f;
-  const float next_row_centre = static_cast<float>(y) + 1.5f;
-  Vector2 q = mapped(warp_geo, context, static_cast<float>(x) + 0.5f, row_centre);
+  // This row's centres one past the span (the last pixel's next neighbour)
+  // and the next row's, each mapped once.
+  std::vector<Vector2> here, next;
+  mapped_row(warp_geo, context, x, r + 1, static_cast<float>(y) + 0.5f, here);
+  mapped_row(warp_geo, context, x, r, static_cast<float>(y) + 1.5f, next);
   for (int X = x; X < r; ++X) {
-    // v: the same column in the next row; u: the next pixel in this row.
-    const auto [v, u] =
-        mapped_pair(warp_geo, context, {static_cast<float>(X) + 0.5f, next_row_centre},
-                    {static_cast<float>(X) + 1.5f, row_centre});
+    // q: this pixel's centre; u: the next pixel in this row; v: the same
+    // column in the next row.
+    const size_t i = static_cast<size_t>(X - x);
+    const Vector2 q = here[i], u = here[i + 1], v = next[i];
     in->sample(q, u - q, v - q, pixel);
     for (Channel z : channels) row.writable(z)[X] = pixel[z];
-    q = u;  // the next pixel's centre, already mapped
   }
 }
 

@@ -18,15 +18,15 @@ bool same_positions(const Spline& a, const Spline& b) {
   return true;
 }
 
-double affine_part(const Spline& s, double x, double y) {
-  return (s.affine(1, 0) * x + s.affine(0, 0)) + s.affine(2, 0) * y;
-}
-
 size_t term_count(const Spline& s) {
   return std::min<size_t>(s.points.size(), s.weights.rows());
 }
 
 }  // namespace
+
+double affine_part(const Spline& s, double px, double py) {
+  return (s.affine(1, 0) * px + s.affine(0, 0)) + s.affine(2, 0) * py;
+}
 
 bool fit_spline_pair(Spline& x, Spline& y) {
   if (!same_positions(x, y)) {

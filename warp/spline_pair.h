@@ -21,6 +21,9 @@ struct PairValue {
   double y = 0.0;
 };
 
+// The affine part of s at (px, py), as evaluate() adds it: (a1 px + a0) + a2 py.
+double affine_part(const Spline& s, double px, double py);
+
 // {x.evaluate(px, py), y.evaluate(px, py)}, bit for bit, in one pass, for
 // splines whose point lists hold the same positions (as the warp's two
 // displacement splines always do: build_correspondences fills both lists

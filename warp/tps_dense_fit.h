@@ -11,14 +11,18 @@ namespace Zy::Math {
 
 // Solves the bordered system [K P; P^T 0] [w; c] = [Y; 0], P the affine
 // basis at the positions, for every value column. `k` holds the kernel
-// matrix (both triangles) and is overwritten. False, with `result` unset,
-// when the projected kernel is not positive definite in floating point or
-// its reciprocal condition estimate is below kMinReciprocalCondition.
-bool fit_null_space(SquareMatrix& k, const FitProblem& problem, FitResult& result);
+// matrix (both triangles) and is taken. False, with `result` unset, when the
+// projected kernel is not positive definite in floating point, the kernel is
+// singular by its Schur complement, or its reciprocal condition estimate is
+// below `min_reciprocal_condition`.
+bool fit_null_space(SquareMatrix& k, const FitProblem& problem, double min_reciprocal_condition,
+                    FitResult& result);
 
-// The factorised solve is trusted at or above this estimate. Coincident
-// positions estimate below 1e-18 and go to the spectral solve, which
-// decides them as it always has. Ordinary warps estimate far above it.
+// Where the spectral solve can decide, the factorised one is trusted at or
+// above this estimate. Coincident positions estimate below 1e-18 and go to
+// the spectral solve, which decides them as it always has. Ordinary warps
+// estimate far above it (1e-11 to 1e-8 for curves and scattered positions
+// over a frame).
 constexpr double kMinReciprocalCondition = 1e-15;
 
 }  // namespace Zy::Math

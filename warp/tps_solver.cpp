@@ -67,9 +67,12 @@ bool fit_shared_positions(Spline* const* splines, size_t count) {
   SquareMatrix k;
   build_kernel_matrix(p, k);
   FitResult result;
-  bool fitted = fit_null_space(k, problem, result);
-  if (!fitted && p.size() <= kMaxSpectralFit) {
-    build_kernel_matrix(p, k);  // the factorisation overwrote it
+  // Above kMaxSpectralFit the spectral solve cannot decide in reasonable
+  // time, so the factorisation decides alone.
+  const bool spectral = p.size() <= kMaxSpectralFit;
+  bool fitted = fit_null_space(k, problem, spectral ? kMinReciprocalCondition : 0.0, result);
+  if (!fitted && spectral) {
+    build_kernel_matrix(p, k);  // the factorisation took it
     fitted = fit_spectral(k, problem, result);
   }
   if (!fitted) return false;

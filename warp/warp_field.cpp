@@ -2,9 +2,13 @@
 // Correspondences, mask test and mapping of the warp.
 #include "warp/warp_field.h"
 
+#include <algorithm>
+#include <cmath>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "Zy/Image/Format.h"
 #include "Zy/Image/Node.h"
 #include "Zy/Image/Render.h"
 #include "warp/fit_points.h"
@@ -90,11 +94,21 @@ void append_segment(WarpGeo& geo, size_t curve, size_t a, size_t b) {
   }
 }
 
-// The position moved by warp_amount times the two splines, spline_x first.
-// The splines share their positions: build_correspondences, the only writer
-// of their point lists, fills both lists side by side.
+// The two splines' values at (x, y): through the fast field where it was
+// built, else term by term. The splines share their positions:
+// build_correspondences, the only writer of their point lists, fills both
+// lists side by side.
+Zy::Math::PairValue spline_values(const WarpGeo& geo, double x, double y) {
+  double sums[2];
+  if (!geo.field.radial_sums(x, y, sums))
+    return Zy::Math::evaluate_shared(geo.spline_x, geo.spline_y, x, y);
+  return {Zy::Math::affine_part(geo.spline_x, x, y) + sums[0],
+          Zy::Math::affine_part(geo.spline_y, x, y) + sums[1]};
+}
+
+// The position moved by warp_amount times the two splines.
 MappedPoint displaced(const WarpGeo& geo, double x, double y) {
-  const Zy::Math::PairValue v = Zy::Math::evaluate_shared(geo.spline_x, geo.spline_y, x, y);
+  const Zy::Math::PairValue v = spline_values(geo, x, y);
   return {x + geo.warp_amount * v.x, y + geo.warp_amount * v.y};
 }
 
@@ -169,6 +183,42 @@ void set_fit_points(WarpGeo& geo) {
                        " were left out of the warp.");
 }
 
+// The positions the field covers: the full-size frame and the fit's
+// positions (where a destination curve reaches out of the frame, the output
+// box does too), grown by a sixteenth, and no further than the frame's own
+// size beyond the frame. Positions outside are mapped term by term.
+Zy::Math::FieldRegion field_region(const WarpGeo& geo) {
+  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  const auto include = [&](double x, double y) {
+    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+  };
+  for (const Vector3& p : geo.spline_x.points) include(p.x, p.y);
+  double limit = HUGE_VAL;
+  double fx0 = -HUGE_VAL, fy0 = -HUGE_VAL, fx1 = HUGE_VAL, fy1 = HUGE_VAL;
+  if (geo.owner) {
+    const Zy::Image::Format& format = geo.owner->full_size_format();
+    const double w = format.width(), h = format.height();
+    include(0.0, 0.0);
+    include(w, h);
+    limit = std::max(w, h);
+    fx0 = -limit, fy0 = -limit, fx1 = w + limit, fy1 = h + limit;
+  }
+  const double margin = std::max(2.0, std::max(x1 - x0, y1 - y0) / 16.0);
+  return {std::max(x0 - margin, fx0), std::max(y0 - margin, fy0), std::min(x1 + margin, fx1),
+          std::min(y1 + margin, fy1)};
+}
+
+// The field is built for enough correspondences that it maps faster than
+// the term-by-term sums, within kFieldTolerance pixels of them in the mapped
+// position.
+void build_field(WarpGeo& geo) {
+  geo.field.clear();
+  if (geo.spline_x.points.size() < kFieldMinCorrespondences || geo.warp_amount == 0.0) return;
+  const double amount = std::abs(geo.warp_amount);
+  geo.field.build(geo.spline_x, geo.spline_y, field_region(geo),
+                  kFieldTolerance / std::max(1.0, amount));
+}
+
 }  // namespace
 
 void build_correspondences(WarpGeo& geo) {
@@ -197,6 +247,7 @@ void build_correspondences(WarpGeo& geo) {
   }
   set_fit_points(geo);
   Zy::Math::fit_spline_pair(geo.spline_x, geo.spline_y);
+  build_field(geo);
 }
 
 bool inside_mask(WarpGeo& geo, float x, float y) {
@@ -244,9 +295,57 @@ std::array<MappedPoint, 2> map_point_pair(WarpGeo& geo, double ax, double ay, do
       return {a, b};
     }
   }
+  if (!geo.field.empty()) return {displaced(geo, ax, ay), displaced(geo, bx, by)};
   const auto v = Zy::Math::evaluate_shared2(geo.spline_x, geo.spline_y, ax, ay, bx, by);
   return {MappedPoint{ax + geo.warp_amount * v[0].x, ay + geo.warp_amount * v[0].y},
           MappedPoint{bx + geo.warp_amount * v[1].x, by + geo.warp_amount * v[1].y}};
+}
+
+void map_row(WarpGeo& geo, const double* x, size_t count, double y, MappedPoint* out) {
+  // The positions the warp moves, in order; the others stay where they are.
+  std::vector<double> warped;
+  std::vector<size_t> at;
+  warped.reserve(count);
+  at.reserve(count);
+  const bool mask = mask_active(geo);
+  for (size_t i = 0; i < count; ++i) {
+    if (mask && !inside_mask(geo, static_cast<float>(x[i]), static_cast<float>(y))) {
+      out[i] = {x[i], y};
+    } else {
+      warped.push_back(x[i]);
+      at.push_back(i);
+    }
+  }
+  const size_t n = warped.size();
+  std::vector<double> sums(2 * n);
+  const std::unique_ptr<bool[]> covered(new bool[n]());
+  if (!geo.field.empty())
+    geo.field.radial_sums_row(warped.data(), n, y, sums.data(), covered.get());
+  std::vector<Zy::Math::PairValue> values(n);
+  const vnl_matrix<double>&ax = geo.spline_x.affine, &ay = geo.spline_y.affine;
+  const double ax0 = ax(0, 0), ax1 = ax(1, 0), ax2 = ax(2, 0);
+  const double ay0 = ay(0, 0), ay1 = ay(1, 0), ay2 = ay(2, 0);
+  size_t pending = n;  // a position left for the term-by-term sums, waiting for a partner
+  for (size_t k = 0; k < n; ++k) {
+    if (covered[k]) {
+      // affine_part, as map_point adds it.
+      values[k] = {((ax1 * warped[k] + ax0) + ax2 * y) + sums[2 * k],
+                   ((ay1 * warped[k] + ay0) + ay2 * y) + sums[2 * k + 1]};
+    } else if (pending == n) {
+      pending = k;
+    } else {
+      const auto both =
+          Zy::Math::evaluate_shared2(geo.spline_x, geo.spline_y, warped[pending], y, warped[k], y);
+      values[pending] = both[0];
+      values[k] = both[1];
+      pending = n;
+    }
+  }
+  if (pending < n)
+    values[pending] = Zy::Math::evaluate_shared(geo.spline_x, geo.spline_y, warped[pending], y);
+  for (size_t k = 0; k < n; ++k) {
+    out[at[k]] = {warped[k] + geo.warp_amount * values[k].x, y + geo.warp_amount * values[k].y};
+  }
 }
 
 }  // namespace Zarn::Morvane

@@ -24,6 +24,14 @@ struct MappedPoint {
 // would take minutes and about 10 GB.
 constexpr size_t kMaxCorrespondences = 5000;
 
+// Fits of at least this many correspondences are mapped through the
+// splines' fast field (warp/spline_field.h), below it term by term, which
+// is faster there.
+constexpr size_t kFieldMinCorrespondences = 64;
+// The field maps every position within this many pixels of the
+// term-by-term sums (by its truncation bound, apart from rounding).
+constexpr double kFieldTolerance = 1e-6;
+
 // Samples every curve pair into geo.x_list / geo.y_list and fits
 // geo.spline_x and geo.spline_y to them (a failed fit keeps the previous
 // coefficients). With `first_is_mask` it also copies destination curve 0 over
@@ -57,5 +65,10 @@ MappedPoint map_point(WarpGeo& geo, double x, double y);
 // map_point of (ax, ay) and of (bx, by), with the same numbers; where both are
 // warped their splines are evaluated in one pass.
 std::array<MappedPoint, 2> map_point_pair(WarpGeo& geo, double ax, double ay, double bx, double by);
+
+// map_point of (x[i], y) for i < count, x ascending, into out[i], with the
+// same numbers: the positions of a row, evaluated together (through the
+// fast field four at a time, term by term in pairs).
+void map_row(WarpGeo& geo, const double* x, size_t count, double y, MappedPoint* out);
 
 }  // namespace Zarn::Morvane

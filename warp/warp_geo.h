@@ -8,6 +8,7 @@
 #include "Zy/Image/GeoOp.h"
 #include "Zy/Image/Vector3.h"
 #include "curves/curve_types.h"
+#include "warp/spline_field.h"
 #include "warp/thin_plate_spline.h"
 
 namespace Zy::Image {
@@ -40,6 +41,9 @@ class WarpGeo : public Zy::Image::NullGeo {
   Zy::Image::Mesh* mesh = nullptr;
   Spline spline_x;
   Spline spline_y;
+  // The two splines' fast evaluation over the frame, rebuilt with every fit
+  // of enough correspondences (see build_correspondences); empty otherwise.
+  Zy::Math::SplinePairField field;
   StrokeSet* src_curves = nullptr;
   StrokeSet* dst_curves = nullptr;
   int32_t render_res = 30;

@@ -1,0 +1,202 @@
+// SPDX-License-Identifier: Apache-2.0
+// The projection, factorisation and solves of the null-space Cholesky.
+#include "warp/null_space_cholesky.h"
+
+#include <tbb/parallel_for.h>
+#include <tbb/parallel_reduce.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include <vnl/algo/vnl_svd.h>
+
+#include "warp/tiled_cholesky.h"
+
+extern "C" {
+void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work,
+             const int* lwork, int* info);
+void dlarft_(const char* direct, const char* storev, const int* n, const int* k, const double* v,
+             const int* ldv, const double* tau, double* t, const int* ldt, size_t direct_len,
+             size_t storev_len);
+}
+
+namespace Zy::Math {
+
+void AffineQr::apply(double* x, bool trans) const {
+  double vx[3] = {0, 0, 0}, tvx[3] = {0, 0, 0};
+  for (unsigned c = 0; c < r; ++c) {
+    double s = 0.0;
+    for (size_t i = c; i < n; ++i) s += V(i, c) * x[i];
+    vx[c] = s;
+  }
+  for (unsigned i = 0; i < r; ++i) {
+    double s = 0.0;
+    for (unsigned j = 0; j < r; ++j) s += (trans ? T(j, i) : T(i, j)) * vx[j];
+    tvx[i] = s;
+  }
+  for (size_t i = 0; i < n; ++i) {
+    double s = 0.0;
+    for (unsigned c = 0; c < r && c <= i; ++c) s += V(i, c) * tvx[c];
+    x[i] -= s;
+  }
+}
+
+namespace {
+
+bool affine_qr(const std::vector<Zy::Image::Vector3>& p, const AffineBasis& basis, AffineQr& qr) {
+  const int n = static_cast<int>(p.size()), r = static_cast<int>(basis.rank());
+  qr.n = p.size();
+  qr.r = basis.rank();
+  std::vector<double> a(qr.n * qr.r);
+  for (unsigned c = 0; c < qr.r; ++c)
+    for (size_t i = 0; i < qr.n; ++i) a[c * qr.n + i] = basis.value(c, p[i].x, p[i].y);
+  std::vector<double> tau(qr.r);
+  int info = 0, lwork = -1;
+  double work_size = 0.0;
+  dgeqrf_(&n, &r, a.data(), &n, tau.data(), &work_size, &lwork, &info);
+  lwork = std::max(1, static_cast<int>(work_size));
+  std::vector<double> work(static_cast<size_t>(lwork));
+  dgeqrf_(&n, &r, a.data(), &n, tau.data(), work.data(), &lwork, &info);
+  if (info != 0) return false;
+  qr.rr.assign(qr.r * qr.r, 0.0);
+  qr.v.assign(qr.n * qr.r, 0.0);
+  for (unsigned c = 0; c < qr.r; ++c) {
+    for (unsigned i = 0; i <= c; ++i) qr.rr[c * qr.r + i] = a[c * qr.n + i];
+    qr.v[c * qr.n + c] = 1.0;
+    for (size_t i = c + 1; i < qr.n; ++i) qr.v[c * qr.n + i] = a[c * qr.n + i];
+  }
+  qr.t.assign(qr.r * qr.r, 0.0);
+  dlarft_("F", "C", &n, &r, qr.v.data(), &n, tau.data(), qr.t.data(), &r, 1, 1);
+  for (unsigned i = 0; i < qr.r; ++i)
+    if (!(std::abs(qr.R(i, i)) > 0.0)) return false;
+  return true;
+}
+
+// K = Q^T K Q in place for the symmetric matrix k (both triangles): with
+// Y = K V, S = V^T Y and W = Y T - V T^T S T / 2, K - V W^T - W V^T.
+void project(SquareMatrix& k, const AffineQr& qr) {
+  const size_t n = qr.n;
+  const unsigned r = qr.r;
+  std::vector<double> y(n * r);  // Y(i, c) = K(:, i) . V(:, c), K symmetric
+  tbb::parallel_for(size_t{0}, n, [&](size_t i) {
+    const double* ki = k.column(i);
+    for (unsigned c = 0; c < r; ++c) {
+      double s = 0.0;
+      for (size_t j = c; j < n; ++j) s += ki[j] * qr.V(j, c);
+      y[c * n + i] = s;
+    }
+  });
+  double s[3][3] = {}, tst[3][3] = {};
+  for (unsigned a = 0; a < r; ++a)
+    for (unsigned b = 0; b < r; ++b)
+      for (size_t i = 0; i < n; ++i) s[a][b] += qr.V(i, a) * y[b * n + i];
+  for (unsigned a = 0; a < r; ++a)
+    for (unsigned b = 0; b < r; ++b)
+      for (unsigned c = 0; c < r; ++c)
+        for (unsigned d = 0; d < r; ++d) tst[a][b] += qr.T(c, a) * s[c][d] * qr.T(d, b);
+  std::vector<double> w(n * r);
+  for (size_t i = 0; i < n; ++i) {
+    for (unsigned c = 0; c < r; ++c) {
+      double yt = 0.0, vtst = 0.0;
+      for (unsigned d = 0; d < r; ++d) {
+        yt += y[d * n + i] * qr.T(d, c);
+        vtst += qr.V(i, d) * tst[d][c];
+      }
+      w[c * n + i] = yt - 0.5 * vtst;
+    }
+  }
+  tbb::parallel_for(size_t{0}, n, [&](size_t j) {
+    double* kj = k.column(j);
+    for (unsigned c = 0; c < r; ++c) {
+      const double vj = qr.V(j, c), wj = w[c * n + j];
+      const double* vc = &qr.v[c * n];
+      const double* wc = &w[c * n];
+      for (size_t i = 0; i < n; ++i) kj[i] -= vc[i] * wj + wc[i] * vj;
+    }
+  });
+}
+
+// The 1-norm of the symmetric block of k from row and column `first` on:
+// its largest column sum, the columns summed side by side.
+double one_norm(const SquareMatrix& k, size_t first) {
+  return tbb::parallel_reduce(
+      tbb::blocked_range<size_t>(first, k.n), 0.0,
+      [&](const tbb::blocked_range<size_t>& columns, double largest) {
+        for (size_t j = columns.begin(); j != columns.end(); ++j) {
+          const double* kj = k.column(j);
+          double sum = 0.0;
+          for (size_t i = first; i < k.n; ++i) sum += std::abs(kj[i]);
+          largest = std::max(largest, sum);
+        }
+        return largest;
+      },
+      [](double a, double b) { return std::max(a, b); });
+}
+
+}  // namespace
+
+bool NullSpaceCholesky::factorise(SquareMatrix k, const std::vector<Zy::Image::Vector3>& positions,
+                                  const AffineBasis& basis) {
+  k_ = std::move(k);
+  if (positions.size() <= basis.rank() || !affine_qr(positions, basis, qr_)) return false;
+  kernel_norm_ = one_norm(k_, 0);
+  project(k_, qr_);
+  return cholesky_lower(a(), qr_.n - qr_.r, qr_.n);
+}
+
+void NullSpaceCholesky::solve(const double* values, double* weights, double* coefficients) const {
+  const size_t n = qr_.n, m = n - qr_.r;
+  const unsigned r = qr_.r;
+  std::copy(values, values + n, weights);
+  qr_.apply(weights, true);
+  cholesky_solve(a(), m, n, weights + r);
+  if (coefficients) {
+    // R c = (Q^T Y)_1 - B12 u, B12 = B21^T the first r columns below row r.
+    double rhs[3];
+    for (unsigned b = 0; b < r; ++b) {
+      const double* b21 = k_.column(b) + r;
+      double sum = 0.0;
+      for (size_t i = 0; i < m; ++i) sum += b21[i] * weights[r + i];
+      rhs[b] = weights[b] - sum;
+    }
+    for (unsigned b = r; b-- > 0;) {
+      double v = rhs[b];
+      for (unsigned j = b + 1; j < r; ++j) v -= qr_.R(b, j) * coefficients[j];
+      coefficients[b] = v / qr_.R(b, b);
+    }
+  }
+  std::fill(weights, weights + r, 0.0);
+  qr_.apply(weights, false);
+}
+
+double NullSpaceCholesky::kernel_reciprocal_condition() const {
+  const size_t n = qr_.n, m = n - qr_.r;
+  const unsigned r = qr_.r;
+  std::vector<std::vector<double>> x(r, std::vector<double>(m));
+  tbb::parallel_for(0u, r, [&](unsigned b) {
+    const double* b21 = k_.column(b) + r;
+    std::copy(b21, b21 + m, x[b].begin());
+    cholesky_solve(a(), m, n, x[b].data());
+  });
+  vnl_matrix<double> s(r, r);
+  double xnorm = 0.0;
+  for (unsigned b = 0; b < r; ++b) {
+    double column = 0.0;
+    for (size_t i = 0; i < m; ++i) column += std::abs(x[b][i]);
+    xnorm = std::max(xnorm, column);
+    for (unsigned c = 0; c < r; ++c) {
+      const double* b21 = k_.column(c) + r;
+      double sum = 0.0;
+      for (size_t i = 0; i < m; ++i) sum += b21[i] * x[b][i];
+      s(c, b) = k_.column(b)[c] - sum;
+    }
+  }
+  const double s_smallest = vnl_svd<double>(s, 0.0).sigma_min();
+  if (!(s_smallest > 0.0)) return 0.0;
+  const double s_inverse_norm = std::sqrt(static_cast<double>(r)) / s_smallest;
+  const double a_inverse_norm = cholesky_inverse_norm(a(), m, n);
+  const double k_inverse_norm = s_inverse_norm * (1.0 + xnorm) * (1.0 + xnorm) + a_inverse_norm;
+  return 1.0 / (kernel_norm_ * k_inverse_norm);
+}
+
+}  // namespace Zy::Math
