@@ -41,8 +41,6 @@ void AffineQr::apply(double* x, bool trans) const {
   }
 }
 
-namespace {
-
 bool affine_qr(const std::vector<Zy::Image::Vector3>& p, const AffineBasis& basis, AffineQr& qr) {
   const int n = static_cast<int>(p.size()), r = static_cast<int>(basis.rank());
   qr.n = p.size();
@@ -71,6 +69,8 @@ bool affine_qr(const std::vector<Zy::Image::Vector3>& p, const AffineBasis& basi
     if (!(std::abs(qr.R(i, i)) > 0.0)) return false;
   return true;
 }
+
+namespace {
 
 // K = Q^T K Q in place for the symmetric matrix k (both triangles): with
 // Y = K V, S = V^T Y and W = Y T - V T^T S T / 2, K - V W^T - W V^T.

@@ -36,6 +36,10 @@ struct AffineQr {
   void apply(double* x, bool trans) const;
 };
 
+// The QR of `basis` at `positions`; false when R is singular.
+bool affine_qr(const std::vector<Zy::Image::Vector3>& positions, const AffineBasis& basis,
+               AffineQr& qr);
+
 class NullSpaceCholesky {
  public:
   // Factorises the kernel `k` (both triangles) of `positions`, which it keeps

@@ -191,12 +191,6 @@ class SplinePairField::Builder {
   double bound_ = 0.0;
 };
 
-void SplinePairField::clear() {
-  nodes_.clear();
-  leaves_.clear();
-  error_bound_ = 0.0;
-}
-
 void SplinePairField::build(const Spline& x, const Spline& y, const FieldRegion& region,
                             double tolerance) {
   clear();

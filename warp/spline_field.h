@@ -37,7 +37,11 @@ class SplinePairField {
   // sum comes within `tolerance` of the literal one by the truncation bound.
   // Replaces what was built before; an empty region or spline builds nothing.
   void build(const Spline& x, const Spline& y, const FieldRegion& region, double tolerance);
-  void clear();
+  void clear() {
+    nodes_.clear();
+    leaves_.clear();
+    error_bound_ = 0.0;
+  }
   bool empty() const { return nodes_.empty(); }
 
   // The radial sums of x and y at (px, py), without their affine parts, into

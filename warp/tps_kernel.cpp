@@ -2,6 +2,8 @@
 // The portable basis sums and the run-time choice of variant.
 #include "warp/tps_kernel.h"
 
+#include <algorithm>
+
 #include "warp/thin_plate_spline.h"
 
 namespace Zy::Math::Kernel {
@@ -51,6 +53,22 @@ void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {
   for (size_t i = 0; i < n; ++i) out[i] = ThinPlateSplineRBF::basis(squared_distance(p[i], qx, qy));
 }
 
+void tile_product(const TileProduct& t) {
+  for (size_t c = 0; c < t.columns; ++c) {
+    std::fill(t.below[c], t.below[c] + t.na, 0.0);
+    if (t.above) std::fill(t.above[c], t.above[c] + t.nb, 0.0);
+  }
+  for (size_t r = 0; r < t.na; ++r) {
+    for (size_t s = 0; s < t.nb; ++s) {
+      const double u = ThinPlateSplineRBF::basis(squared_distance(t.b[s], t.a[r].x, t.a[r].y));
+      for (size_t c = 0; c < t.columns; ++c) {
+        t.below[c][r] += u * t.vb[c][s];
+        if (t.above) t.above[c][s] += u * t.va[c][r];
+      }
+    }
+  }
+}
+
 }  // namespace portable
 
 #ifdef MORVANE_AVX2_KERNEL
@@ -80,6 +98,13 @@ void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, siz
   if (avx2_supported()) return avx2::basis_sum_shared2(p, wx, wy, n, q, out);
 #endif
   portable::basis_sum_shared2(p, wx, wy, n, q, out);
+}
+
+void tile_product(const TileProduct& t) {
+#ifdef MORVANE_AVX2_KERNEL
+  if (avx2_supported()) return avx2::tile_product(t);
+#endif
+  portable::tile_product(t);
 }
 
 void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {

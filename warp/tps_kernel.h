@@ -36,6 +36,26 @@ void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, siz
 // the fit's kernel matrix, with the same e and logarithm as the sums.
 void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out);
 
+// A tile of the fit's kernel products: for the points a[0..na) and
+// b[0..nb) and each column c < columns,
+//   below[c][r] = sum over s of U(e(a[r], b[s])) vb[c][s]
+// and, when `above` is not null,
+//   above[c][s] = sum over r of U(e(a[r], b[s])) va[c][r],
+// each kernel value formed once for both. Sums run in a fixed order, so the
+// numbers depend on nothing but the arguments (and the variant).
+struct TileProduct {
+  const Vector3* a;
+  size_t na;
+  const Vector3* b;
+  size_t nb;
+  size_t columns;
+  const double* const* va;
+  const double* const* vb;
+  double* const* below;
+  double* const* above;
+};
+void tile_product(const TileProduct& t);
+
 // The variants behind the dispatch, exposed so that both can be tested.
 namespace portable {
 double basis_sum(const Vector3* p, const double* w, size_t n, double qx, double qy);
@@ -44,6 +64,7 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
                        const double q[4], double out[4]);
 void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out);
+void tile_product(const TileProduct& t);
 }  // namespace portable
 
 #ifdef MORVANE_AVX2_KERNEL
@@ -55,6 +76,7 @@ void basis_sum_shared(const Vector3* p, const double* wx, const double* wy, size
 void basis_sum_shared2(const Vector3* p, const double* wx, const double* wy, size_t n,
                        const double q[4], double out[4]);
 void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out);
+void tile_product(const TileProduct& t);
 }  // namespace avx2
 #endif
 

@@ -17,6 +17,7 @@
 // not meet the per-pixel budget.
 #include <immintrin.h>
 
+#include <algorithm>
 #include <cstdint>
 
 #include "warp/tps_kernel.h"
@@ -270,6 +271,57 @@ void basis_row(const Vector3* p, size_t n, double qx, double qy, double* out) {
     double row[8];
     store(row, basis(t.squared_distance(vx, vy)));
     for (size_t i = full; i < n; ++i) out[i] = row[i - full];
+  }
+}
+
+void tile_product(const TileProduct& t) {
+  const size_t full = t.nb & ~size_t{7};
+  for (size_t c = 0; c < t.columns; ++c)
+    if (t.above) std::fill(t.above[c], t.above[c] + t.nb, 0.0);
+  const Tail tail(t.b + full, t.nb - full);
+  for (size_t r = 0; r < t.na; ++r) {
+    const __m256d qx = _mm256_set1_pd(t.a[r].x), qy = _mm256_set1_pd(t.a[r].y);
+    // Two columns at most at once: their partial sums stay in registers.
+    for (size_t c0 = 0; c0 < t.columns; c0 += 2) {
+      const size_t cn = std::min<size_t>(2, t.columns - c0);
+      __m256d below_lo[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+      __m256d below_hi[2] = {_mm256_setzero_pd(), _mm256_setzero_pd()};
+      __m256d vr[2];
+      for (size_t c = 0; c < cn; ++c) vr[c] = _mm256_set1_pd(t.va[c0 + c][r]);
+      const auto block = [&](size_t s, const Distance8& e, size_t count) {
+        const Basis8 b = basis(e);
+        const __m256d u_lo = _mm256_mul_pd(b.e_lo, b.ln_lo), u_hi = _mm256_mul_pd(b.e_hi, b.ln_hi);
+        for (size_t c = 0; c < cn; ++c) {
+          alignas(32) double vb[8] = {}, above[8] = {};
+          const double* vbs = t.vb[c0 + c] + s;
+          const bool whole = count == 8;
+          if (!whole) std::copy(vbs, vbs + count, vb);
+          below_lo[c] =
+              _mm256_fmadd_pd(u_lo, whole ? _mm256_loadu_pd(vbs) : _mm256_load_pd(vb), below_lo[c]);
+          below_hi[c] = _mm256_fmadd_pd(
+              u_hi, whole ? _mm256_loadu_pd(vbs + 4) : _mm256_load_pd(vb + 4), below_hi[c]);
+          if (!t.above) continue;
+          double* as = t.above[c0 + c] + s;
+          if (whole) {
+            _mm256_storeu_pd(as, _mm256_fmadd_pd(u_lo, vr[c], _mm256_loadu_pd(as)));
+            _mm256_storeu_pd(as + 4, _mm256_fmadd_pd(u_hi, vr[c], _mm256_loadu_pd(as + 4)));
+          } else {
+            std::copy(as, as + count, above);
+            _mm256_store_pd(above, _mm256_fmadd_pd(u_lo, vr[c], _mm256_load_pd(above)));
+            _mm256_store_pd(above + 4, _mm256_fmadd_pd(u_hi, vr[c], _mm256_load_pd(above + 4)));
+            std::copy(above, above + count, as);
+          }
+        }
+      };
+      for (size_t s = 0; s < full; s += 8) block(s, squared_distance(qx, qy, t.b + s), 8);
+      if (full < t.nb) block(full, tail.squared_distance(qx, qy), t.nb - full);
+      for (size_t c = 0; c < cn; ++c) {
+        alignas(32) double l[8];
+        _mm256_store_pd(l, below_lo[c]);
+        _mm256_store_pd(l + 4, below_hi[c]);
+        t.below[c0 + c][r] = ((l[0] + l[4]) + (l[1] + l[5])) + ((l[2] + l[6]) + (l[3] + l[7]));
+      }
+    }
   }
 }
 

@@ -3,10 +3,13 @@
 // the affine basis, and the choice between the ways of solving.
 //
 // The bordered system [K P; P^T 0] [w; c] = [Y; 0], P the affine basis at
-// the positions (affine_basis.h), is solved in the null space of P^T with a
-// Cholesky factorisation on every core (tps_dense_fit.h). A kernel that
-// factorisation does not trust goes to the spectral solve, which decides it
-// by the design's rank rule (tps_spectral_fit.h).
+// the positions (affine_basis.h), is solved in the null space of P^T: up to
+// kMaxDirectFit positions directly, with a Cholesky factorisation on every
+// core (tps_dense_fit.h); a kernel that factorisation does not trust goes to
+// the spectral solve, which decides it by the design's rank rule
+// (tps_spectral_fit.h). Above it, where the direct solve's n^3 operations
+// and n^2 memory grow too large, iteratively (tps_iterative_fit.h), with the
+// direct solve as a fallback up to kMaxDenseFit positions.
 //
 // No way touches a process-wide library setting, so fits may run on
 // several threads at once. How many threads the BLAS library itself uses is
@@ -20,6 +23,7 @@
 
 #include "warp/tps_dense_fit.h"
 #include "warp/tps_fit_parts.h"
+#include "warp/tps_iterative_fit.h"
 #include "warp/tps_spectral_fit.h"
 
 namespace Zy::Math {
@@ -64,16 +68,20 @@ bool fit_shared_positions(Spline* const* splines, size_t count) {
     problem.values[s].resize(p.size());
     for (size_t i = 0; i < p.size(); ++i) problem.values[s][i] = splines[s]->points[i].z;
   }
-  SquareMatrix k;
-  build_kernel_matrix(p, k);
   FitResult result;
-  // Above kMaxSpectralFit the spectral solve cannot decide in reasonable
-  // time, so the factorisation decides alone.
-  const bool spectral = p.size() <= kMaxSpectralFit;
-  bool fitted = fit_null_space(k, problem, spectral ? kMinReciprocalCondition : 0.0, result);
-  if (!fitted && spectral) {
-    build_kernel_matrix(p, k);  // the factorisation took it
-    fitted = fit_spectral(k, problem, result);
+  bool fitted = false;
+  if (p.size() > kMaxDirectFit) fitted = fit_iterative(problem, result);
+  if (!fitted && p.size() <= kMaxDenseFit) {
+    SquareMatrix k;
+    build_kernel_matrix(p, k);
+    // Above kMaxSpectralFit the spectral solve cannot decide in reasonable
+    // time, so the factorisation decides alone.
+    const bool spectral = p.size() <= kMaxSpectralFit;
+    fitted = fit_null_space(k, problem, spectral ? kMinReciprocalCondition : 0.0, result);
+    if (!fitted && spectral) {
+      build_kernel_matrix(p, k);  // the factorisation took it
+      fitted = fit_spectral(k, problem, result);
+    }
   }
   if (!fitted) return false;
   for (size_t s = 0; s < count; ++s)

@@ -17,12 +17,13 @@ struct MappedPoint {
   double y = 0.0;
 };
 
-// The most correspondences a warp is fitted to. The fit's time grows with
-// the cube of their number and its memory with the square: at this limit a
-// fit takes a few seconds on one core and about 0.6 GB at most (up to half
-// a minute when coincident positions need the slower solve), where 20000
-// would take minutes and about 10 GB.
-constexpr size_t kMaxCorrespondences = 5000;
+// The most correspondences a warp is fitted to. Up to 5000 the fit is
+// solved directly (a third of n^3 operations and n^2 memory: about 0.15 s
+// on 15 cores at 3200), above it iteratively (a product with the whole
+// kernel per step, about 40 steps: at this limit about 30 s of processor
+// time, so 2 to 3 s on 15 cores, and 0.3 GB); beyond it a fit would take
+// longer than a frame should.
+constexpr size_t kMaxCorrespondences = 20000;
 
 // Fits of at least this many correspondences are mapped through the
 // splines' fast field (warp/spline_field.h), below it term by term, which

@@ -163,7 +163,7 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
   }
 }
 
-// A warp whose fit would take minutes and gigabytes is refused before any
+// A warp above the fit's limit of correspondences is refused before any
 // work, in one line naming the node, the count and the knob to lower.
 TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
   const auto circle = [](int n) {
@@ -175,30 +175,31 @@ TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
     return "srcgrid {" + curve_text(points) + "}\n dstgrid {" + curve_text(points) + "}\n";
   };
   write_coded_image("a.exr", 16, 12);
-  write_file("two_thousand.zy", "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" +
-                                    circle(2000) + "}\n" + kWrite);
-  write_file("six_thousand.zy", "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" +
-                                    circle(6000) + "}\n" + kWrite);
+  write_file("three_thousand.zy", "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" +
+                                      circle(3000) + "}\n" + kWrite);
+  write_file("twenty_one_thousand.zy",
+             "Read { name A file a.exr }\nMorvane { name M inputs {A A}\n" + circle(21000) + "}\n" +
+                 kWrite);
   const std::string example = "render '" MORVANE_EXAMPLES "/morph.zy' --frames 12 --set " +
                               std::string("'Frames.file=") + path("out/m.#.png") + "'";
   expect_refusals({
-      {example + " --set Morph.curveres=400",
-       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 9202 "
-       "correspondences at curve resolution 400 (knob curveres), above the fit's limit of 5000; "
+      {example + " --set Morph.curveres=900",
+       "morvane: Node Frames cannot render frame 12: The curves of node Morph give 20702 "
+       "correspondences at curve resolution 900 (knob curveres), above the fit's limit of 20000; "
        "lower curveres.\n"},
       {example + " --set Morph.curveres=2000000000",
        "morvane: Node Frames cannot render frame 12: The curves of node Morph give 46000000002 "
        "correspondences at curve resolution 2000000000 (knob curveres), above the fit's limit of "
-       "5000; lower curveres.\n"},
-      {"render two_thousand.zy",
-       "morvane: Node W cannot render frame 1: The curves of node M give 14000 correspondences at "
-       "curve resolution 7 (knob curveres), above the fit's limit of 5000; lower curveres.\n"},
-      {"render six_thousand.zy --set M.curveres=1",
-       "morvane: Node W cannot render frame 1: The curves of node M give 6000 correspondences at "
-       "curve resolution 1 (knob curveres), above the fit's limit of 5000; even at curveres 1 "
+       "20000; lower curveres.\n"},
+      {"render three_thousand.zy",
+       "morvane: Node W cannot render frame 1: The curves of node M give 21000 correspondences at "
+       "curve resolution 7 (knob curveres), above the fit's limit of 20000; lower curveres.\n"},
+      {"render twenty_one_thousand.zy --set M.curveres=1",
+       "morvane: Node W cannot render frame 1: The curves of node M give 21000 correspondences at "
+       "curve resolution 1 (knob curveres), above the fit's limit of 20000; even at curveres 1 "
        "their points give more, so the curves need fewer points.\n"},
   });
-  EXPECT_THAT(files(), ElementsAre("a.exr", "six_thousand.zy", "two_thousand.zy"));
+  EXPECT_THAT(files(), ElementsAre("a.exr", "three_thousand.zy", "twenty_one_thousand.zy"));
 }
 
 // A value a host knob rejects is one line in all: the place, the node, the

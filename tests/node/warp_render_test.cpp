@@ -3,6 +3,7 @@
 // mode, the proxy, and the preview mesh that the geometry build lays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <stdexcept>
 #include <string>
@@ -54,6 +55,45 @@ TEST_F(WarpRender, MovingEveryDestinationCurveMovesTheImage) {
         ASSERT_NEAR(out.at(x, y, z), input().at(x - 10, y, z), 1e-4) << x << "," << y;
   // Left of the moved image there is no data.
   EXPECT_NEAR(out.at(2, 60, Chan_Alpha), 0.0f, 1e-4);
+}
+
+// With enough correspondences the rows are mapped through the fast field:
+// the image is what the term-by-term sums give, within the tolerance the
+// model of the design allows, in the node's own warp and in the child's.
+TEST_F(WarpRender, TheFastFieldRendersWhatTheTermByTermSumsRender) {
+  const Stroke curves[] = {
+      morvane_test::polyline({40, 30, 120, 30, 120, 90, 40, 90}, true),
+      morvane_test::polyline({60, 50, 100, 70}, false),
+      morvane_test::polyline({20, 100, 80, 110, 140, 100}, false),
+  };
+  const float moves[][2] = {{6, -4}, {-5, 3}, {2, 7}};
+  for (int c = 0; c < 3; ++c) {
+    src_curves().curves.push_back(curves[c]);
+    dst_curves().curves.push_back(morvane_test::moved(curves[c], moves[c][0], moves[c][1]));
+  }
+  morvane()->warp_geo.curve_res = 20;  // 142 correspondences
+  for (const int mode : {Show_SrcWarp, Show_DstWarp}) {
+    SCOPED_TRACE(mode);
+    morvane()->showwhat = mode;
+    const ImagePlane fast = render();
+    MorvaneMath& warp = mode == Show_SrcWarp ? *morvane() : *morvane()->dst_warp;
+    ASSERT_FALSE(warp.warp_geo.field.empty());
+    // The same validated warp without its field maps every position term by
+    // term (the hashes are unchanged, so nothing is refitted).
+    warp.warp_geo.field.clear();
+    const ImagePlane literal = render();
+    ASSERT_TRUE(warp.warp_geo.field.empty());
+    float largest = 0.0f;
+    int moved = 0;
+    for (int y = 0; y < 120; ++y)
+      for (int x = 0; x < 160; ++x)
+        for (Channel z : Mask_RGBA) {
+          largest = std::max(largest, std::abs(fast.at(x, y, z) - literal.at(x, y, z)));
+          moved += fast.at(x, y, z) != input().at(x, y, z);
+        }
+    EXPECT_LE(largest, 1e-4f);
+    EXPECT_GT(moved, 1000) << "the warp moves the image";
+  }
 }
 
 TEST_F(WarpRender, TheChildWarpsInputOneBackOntoTheSourceCurves) {

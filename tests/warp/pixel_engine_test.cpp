@@ -25,10 +25,13 @@ Stroke polygon(std::initializer_list<float> xy, float dx = 0, float dy = 0) {
   return curve;
 }
 
-// The engine maps neighbours in pairs through the fast spline sums; here
-// each position is mapped alone. A mask makes the pixels on its outline take
-// footprints stretched towards warped neighbours.
-TEST(PixelEngine, EveryPixelIsSampledWithTheFootprintOfItsMappedNeighbours) {
+// The engine maps each row's positions together, through the fast field
+// where the fit has enough correspondences and term by term in pairs where
+// it has not; here each position is mapped alone. A mask makes the pixels on
+// its outline take footprints stretched towards warped neighbours.
+class PixelEngine : public ::testing::TestWithParam<int> {};
+
+TEST_P(PixelEngine, EveryPixelIsSampledWithTheFootprintOfItsMappedNeighbours) {
   GradientSource gradient(nullptr);  // red and green say where a sample was taken
   gradient.width = 160, gradient.height = 120;
   MorvaneMath math(nullptr);
@@ -42,6 +45,8 @@ TEST(PixelEngine, EveryPixelIsSampledWithTheFootprintOfItsMappedNeighbours) {
   geo.src_curves = &src;
   geo.dst_curves = &dst;
   geo.first_is_mask = true;
+  geo.curve_res = GetParam();  // 8 correspondences per step of resolution
+  const bool field = 8u * static_cast<unsigned>(GetParam()) >= kFieldMinCorrespondences;
 
   OutputContext full, proxy;
   proxy.set_proxy(Vector2(0.5f, 0.5f), Vector2(3, -2));
@@ -50,6 +55,7 @@ TEST(PixelEngine, EveryPixelIsSampledWithTheFootprintOfItsMappedNeighbours) {
     RenderOptions one_thread;
     one_thread.threads = 1;
     render(math, context, Mask_RGBA, one_thread);  // validates and makes the requests
+    ASSERT_EQ(geo.field.empty(), !field);
     const Vector2 s = context.proxy_scale(), t = context.proxy_offset();
     const auto reference_mapped = [&](float px, float py) {
       const MappedPoint m = map_point(geo, (static_cast<double>(px) - t.x) / s.x,
@@ -73,6 +79,10 @@ TEST(PixelEngine, EveryPixelIsSampledWithTheFootprintOfItsMappedNeighbours) {
     EXPECT_GT(stretched, 0) << "pixels left in place next to warped ones";
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(PixelEngine, PixelEngine, ::testing::Values(7, 10), [](const auto& info) {
+  return info.param == 7 ? "term_by_term" : "through_the_field";
+});
 
 }  // namespace
 }  // namespace Zarn::Morvane
