@@ -2,9 +2,11 @@
 // Sequences through the morvane program as a user runs it: a 12-frame
 // 1920 x 1080 RGBA float sequence in mode "srcwarp" with 200
 // correspondences, per frame as a whole process (start, reads, fit, rows,
-// writes), against the engine's frame time for the same script in-process;
-// and a 4K sequence on 1 to all cores. The images are made once in a
-// scratch folder that is removed at the end.
+// writes), against the engine's frame time for the same script in-process
+// and against ITK's thin-plate spline on the same plates and the same
+// correspondences (its fit and its multi-threaded resample of each frame,
+// the plates already read); and a 4K sequence on 1 to all cores. The images
+// are made once in a scratch folder that is removed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,13 @@
 #include <string>
 #include <thread>
 
+#include <itkImage.h>
+#include <itkLinearInterpolateImageFunction.h>
+#include <itkPointSet.h>
+#include <itkResampleImageFilter.h>
+#include <itkThinPlateSplineKernelTransform.h>
+#include <itkVector.h>
+
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Host/PluginLoader.h"
@@ -24,6 +33,7 @@
 #include "Zy/Host/RowEngine.h"
 #include "Zy/Host/Script.h"
 #include "Zy/Host/WriteOp.h"
+#include "node/morvane_iop.h"
 
 namespace {
 
@@ -155,6 +165,95 @@ void BM_Sequence1080pEngineFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Sequence1080pEngineFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same 12 frames through ITK: for each, the thin-plate kernel transform
+// fitted to the warp's correspondences (output position -> input position,
+// as the warp maps) and the plate resampled through it with linear
+// interpolation on every core. Pixel centres are at x + 0.5 as in the
+// warp.
+using ItkPixel = itk::Vector<float, 4>;
+using ItkImage = itk::Image<ItkPixel, 2>;
+using ItkTransform = itk::ThinPlateSplineKernelTransform<double, 2>;
+
+ItkImage::Pointer to_itk(const ImagePlane& plane) {
+  const Box& box = plane.box();
+  auto image = ItkImage::New();
+  ItkImage::RegionType region;
+  region.SetSize(
+      {{static_cast<itk::SizeValueType>(box.w()), static_cast<itk::SizeValueType>(box.h())}});
+  image->SetRegions(region);
+  const double origin[2] = {0.5, 0.5};
+  image->SetOrigin(origin);
+  image->Allocate();
+  for (int y = box.y(); y < box.t(); ++y)
+    for (int x = box.x(); x < box.r(); ++x) {
+      const float* p = plane.pixel(x, y);
+      ItkPixel v;
+      for (unsigned c = 0; c < 4; ++c) v[c] = p[c];
+      image->SetPixel({{x - box.x(), y - box.y()}}, v);
+    }
+  return image;
+}
+
+void BM_Sequence1080pItk(benchmark::State& state) {
+  const Sequence& s = sequence(1920, 1080);
+  // The warp's own fit points, from one validation of the script.
+  PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+  Graph graph(read_script_file(s.script));
+  WriteOp* write = nullptr;
+  Zarn::Morvane::MorvaneIop* warp = nullptr;
+  for (const auto& node : graph.nodes()) {
+    if (auto* w = dynamic_cast<WriteOp*>(node->op())) write = w;
+    if (auto* r = dynamic_cast<ReadOp*>(node->op())) r->folder = s.folder.string();
+    // The plug-in keeps its type information to itself: found by class name.
+    if (std::string(node->op()->class_name()) == "Morvane")
+      warp = static_cast<Zarn::Morvane::MorvaneIop*>(node->op());
+  }
+  OutputContext context;
+  for (const auto& node : graph.nodes()) node->store_knobs(context);
+  render(*write, context, Mask_RGBA, RenderOptions());
+  if (!warp) {
+    state.SkipWithError("The script has no Morvane node.");
+    return;
+  }
+  const auto& fx = warp->warp_geo.spline_x.points;
+  const auto& fy = warp->warp_geo.spline_y.points;
+  using Points = ItkTransform::PointSetType;
+  auto output_positions = Points::New(), input_positions = Points::New();
+  for (size_t i = 0; i < fx.size(); ++i) {
+    const auto id = static_cast<Points::PointIdentifier>(i);
+    output_positions->SetPoint(id,
+                               Points::PointType(std::array<double, 2>{fx[i].x, fx[i].y}.data()));
+    input_positions->SetPoint(
+        id, Points::PointType(std::array<double, 2>{fx[i].x + fx[i].z, fy[i].y + fy[i].z}.data()));
+  }
+  std::vector<ItkImage::Pointer> plates;
+  char name[64];
+  for (int f = 1; f <= kFrames; ++f) {
+    std::snprintf(name, sizeof name, "src.%04d.exr", f);
+    plates.push_back(to_itk(read_image((s.folder / name).string()).plane));
+  }
+  for (auto _ : state) {
+    for (const ItkImage::Pointer& plate : plates) {
+      auto transform = ItkTransform::New();
+      transform->SetSourceLandmarks(output_positions);
+      transform->SetTargetLandmarks(input_positions);
+      transform->ComputeWMatrix();
+      auto resample = itk::ResampleImageFilter<ItkImage, ItkImage, double>::New();
+      resample->SetInput(plate);
+      resample->SetTransform(transform);
+      resample->SetInterpolator(itk::LinearInterpolateImageFunction<ItkImage, double>::New());
+      resample->SetOutputParametersFromImage(plate);
+      resample->Update();
+      benchmark::DoNotOptimize(resample->GetOutput()->GetBufferPointer());
+    }
+  }
+  state.counters["correspondences"] = static_cast<double>(fx.size());
+  state.counters["s/frame"] = benchmark::Counter(
+      static_cast<double>(kFrames),
+      benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Sequence1080pItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 // Three 4K frames through the program on 1 to all cores.
 void BM_Sequence4KProcess(benchmark::State& state) {

@@ -1,17 +1,25 @@
 // SPDX-License-Identifier: Apache-2.0
-// The warp's two hot paths: rebuilding both displacement splines (the fast
-// shared solve against the plain two-vnl_svd fit) and mapping one position
-// through both splines. Correspondences lie along smooth closed curves over
-// a 1920 x 1080 frame, 84 per curve as a 12-point curve gives at curve_res 7,
-// with displacements of up to about 20 pixels. The BLAS library runs on the
-// calling thread, as in the morvane program, so every figure is for one core.
+// The warp's hot paths: rebuilding both displacement splines (the shared
+// solve, directly up to 5000 correspondences and iteratively above, against
+// the plain two-vnl_svd fit), building the splines' fast field, and mapping
+// positions through both splines, a row of them through the field or term
+// by term. Correspondences lie along smooth closed curves over a 1920 x 1080
+// frame, 84 per curve as a 12-point curve gives at curve_res 7, with
+// displacements of up to about 20 pixels. The BLAS library runs each call on
+// the calling thread, as in the morvane program; the fit and the field take
+// every core through TBB, and peak_MiB is the process's peak resident
+// memory when the benchmark ends (run one alone for its own peak).
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "apps/morvane/serial_blas.h"
 #include "tests/warp/reference_spline.h"
+#include "warp/spline_field.h"
 #include "warp/spline_pair.h"
 
 namespace {
@@ -39,14 +47,21 @@ Correspondences along_curves(size_t n) {
   return c;
 }
 
+double peak_mib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+}
+
 void BM_RebuildBothSplines(benchmark::State& state) {
   const Correspondences c = along_curves(static_cast<size_t>(state.range(0)));
   Spline sx, sy;
   for (auto _ : state) {
     sx.points = c.x;
     sy.points = c.y;
-    benchmark::DoNotOptimize(Zy::Math::fit_spline_pair(sx, sy));
+    if (!Zy::Math::fit_spline_pair(sx, sy)) state.SkipWithError("The benchmark's fit failed.");
   }
+  state.counters["peak_MiB"] = peak_mib();
 }
 BENCHMARK(BM_RebuildBothSplines)
     ->Arg(100)
@@ -54,7 +69,14 @@ BENCHMARK(BM_RebuildBothSplines)
     ->Arg(800)
     ->Arg(1600)
     ->Arg(3200)
-    ->Unit(benchmark::kMillisecond);
+    ->Arg(8000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_RebuildBothSplines)
+    ->Arg(20000)
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_RebuildBothSplinesReference(benchmark::State& state) {
   const Correspondences c = along_curves(static_cast<size_t>(state.range(0)));
@@ -70,12 +92,15 @@ BENCHMARK(BM_RebuildBothSplinesReference)->Arg(100)->Arg(400)->Unit(benchmark::k
 BENCHMARK(BM_RebuildBothSplinesReference)->Arg(800)->Iterations(2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RebuildBothSplinesReference)->Arg(1600)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-void BM_MapOnePosition(benchmark::State& state) {
-  const Correspondences c = along_curves(static_cast<size_t>(state.range(0)));
-  Spline sx, sy;
+void fit(const Correspondences& c, Spline& sx, Spline& sy, benchmark::State& state) {
   sx.points = c.x;
   sy.points = c.y;
   if (!Zy::Math::fit_spline_pair(sx, sy)) state.SkipWithError("The benchmark's fit failed.");
+}
+
+void BM_MapOnePosition(benchmark::State& state) {
+  Spline sx, sy;
+  fit(along_curves(static_cast<size_t>(state.range(0))), sx, sy, state);
   double x = 0.5, y = 0.5;
   for (auto _ : state) {
     const Zy::Math::PairValue v = Zy::Math::evaluate_shared(sx, sy, x, y);
@@ -84,6 +109,53 @@ void BM_MapOnePosition(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_MapOnePosition)->Arg(200)->Unit(benchmark::kNanosecond);
+
+const Zy::Math::FieldRegion kFrame{-120.0, -68.0, 2040.0, 1148.0};
+
+// The field over the frame, as the warp builds it after each fit.
+void BM_BuildField(benchmark::State& state) {
+  Spline sx, sy;
+  fit(along_curves(static_cast<size_t>(state.range(0))), sx, sy, state);
+  Zy::Math::SplinePairField field;
+  for (auto _ : state) field.build(sx, sy, kFrame, 1e-6);
+  state.counters["leaves"] = static_cast<double>(field.leaves());
+}
+BENCHMARK(BM_BuildField)
+    ->Arg(200)
+    ->Arg(3200)
+    ->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The radial sums of a row of 1920 pixel centres on one core, through the
+// field (field 1) or term by term (field 0); per position.
+void BM_MapRow(benchmark::State& state) {
+  Spline sx, sy;
+  fit(along_curves(static_cast<size_t>(state.range(0))), sx, sy, state);
+  Zy::Math::SplinePairField field;
+  field.build(sx, sy, kFrame, 1e-6);
+  std::vector<double> x(1920), sums(2 * x.size());
+  std::unique_ptr<bool[]> covered(new bool[x.size()]);
+  for (size_t i = 0; i < x.size(); ++i) x[i] = static_cast<double>(i) + 0.5;
+  double y = 0.5;
+  for (auto _ : state) {
+    if (state.range(1)) {
+      field.radial_sums_row(x.data(), x.size(), y, sums.data(), covered.get());
+    } else {
+      for (size_t i = 0; i + 1 < x.size(); i += 2) {
+        const auto v = Zy::Math::evaluate_shared2(sx, sy, x[i], y, x[i + 1], y);
+        sums[2 * i] = v[0].x, sums[2 * i + 2] = v[1].x;
+      }
+    }
+    benchmark::DoNotOptimize(sums.data());
+    y = y < 1079.0 ? y + 7.0 : 0.5;
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 1920);
+}
+BENCHMARK(BM_MapRow)
+    ->ArgNames({"correspondences", "field"})
+    ->ArgsProduct({{200, 3200, 20000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
