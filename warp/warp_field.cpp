@@ -188,24 +188,23 @@ void set_fit_points(WarpGeo& geo) {
 // box does too), grown by a sixteenth, and no further than the frame's own
 // size beyond the frame. Positions outside are mapped term by term.
 Zy::Math::FieldRegion field_region(const WarpGeo& geo) {
-  double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+  Zy::Math::FieldRegion r{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   const auto include = [&](double x, double y) {
-    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    r.x0 = std::min(r.x0, x), r.y0 = std::min(r.y0, y);
+    r.x1 = std::max(r.x1, x), r.y1 = std::max(r.y1, y);
   };
   for (const Vector3& p : geo.spline_x.points) include(p.x, p.y);
-  double limit = HUGE_VAL;
-  double fx0 = -HUGE_VAL, fy0 = -HUGE_VAL, fx1 = HUGE_VAL, fy1 = HUGE_VAL;
+  Zy::Math::FieldRegion reach{-HUGE_VAL, -HUGE_VAL, HUGE_VAL, HUGE_VAL};
   if (geo.owner) {
     const Zy::Image::Format& format = geo.owner->full_size_format();
-    const double w = format.width(), h = format.height();
+    const double w = format.width(), h = format.height(), size = std::max(w, h);
     include(0.0, 0.0);
     include(w, h);
-    limit = std::max(w, h);
-    fx0 = -limit, fy0 = -limit, fx1 = w + limit, fy1 = h + limit;
+    reach = {-size, -size, w + size, h + size};
   }
-  const double margin = std::max(2.0, std::max(x1 - x0, y1 - y0) / 16.0);
-  return {std::max(x0 - margin, fx0), std::max(y0 - margin, fy0), std::min(x1 + margin, fx1),
-          std::min(y1 + margin, fy1)};
+  const double margin = std::max(2.0, std::max(r.x1 - r.x0, r.y1 - r.y0) / 16.0);
+  return {std::max(r.x0 - margin, reach.x0), std::max(r.y0 - margin, reach.y0),
+          std::min(r.x1 + margin, reach.x1), std::min(r.y1 + margin, reach.y1)};
 }
 
 // The field is built for enough correspondences that it maps faster than

@@ -5,6 +5,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "warp/warp_field.h"
 
@@ -168,6 +169,43 @@ TEST_F(WarpField, CurvesWithoutAFullPartnerAreLeftOut) {
   ASSERT_EQ(geo.x_list.size(), 2u);
   expect_entry(0, {0, 0}, {1, 1}, 0.0);
   expect_entry(1, {10, 0}, {11, 1}, 0.0);
+}
+
+// A row of positions mapped together gets each position's own numbers from
+// map_point, bit for bit: through the fast field inside its region, term by
+// term outside it (the row runs far past the curves), and unmoved outside
+// the mask.
+TEST_F(WarpField, MapRowGivesEveryPositionItsOwnNumbers) {
+  for (const bool mask : {false, true}) {
+    SCOPED_TRACE(mask ? "mask" : "no mask");
+    src.curves.clear();
+    dst.curves.clear();
+    geo.first_is_mask = mask;
+    add(src, {point(100, 100), point(500, 100), point(500, 400), point(100, 400)}, true);
+    add(dst, {point(100, 100), point(500, 100), point(500, 400), point(100, 400)}, true);
+    add(src, {point(200, 200, 0, 0, 40, -30), point(400, 250, -20, 30), point(300, 350)}, true);
+    add(dst, {point(210, 190, 0, 0, 40, -30), point(390, 260, -20, 30), point(305, 340)}, true);
+    geo.curve_res = 12;
+    build_correspondences(geo);
+    ASSERT_GE(geo.spline_x.points.size(), kFieldMinCorrespondences);
+    ASSERT_FALSE(geo.field.empty());
+    std::vector<double> x;
+    for (double px = -300.25; px < 1000.0; px += 0.75) x.push_back(px);
+    for (const double y : {99.5, 230.25, 300.0, 399.75, 700.5}) {
+      std::vector<MappedPoint> row(x.size());
+      map_row(geo, x.data(), x.size(), y, row.data());
+      int moved = 0;
+      for (size_t i = 0; i < x.size(); ++i) {
+        const MappedPoint alone = map_point(geo, x[i], y);
+        ASSERT_EQ(row[i].x, alone.x) << x[i] << "," << y;
+        ASSERT_EQ(row[i].y, alone.y) << x[i] << "," << y;
+        moved += row[i].x != x[i] || row[i].y != y;
+      }
+      if (y > 200.0 && y < 380.0) {
+        EXPECT_GT(moved, 0) << y;
+      }
+    }
+  }
 }
 
 // The mask: a square with corners (100, 100) and (300, 300) whose top edge
