@@ -154,7 +154,7 @@ void BM_MapRow(benchmark::State& state) {
 }
 BENCHMARK(BM_MapRow)
     ->ArgNames({"correspondences", "field"})
-    ->ArgsProduct({{200, 3200, 20000}, {0, 1}})
+    ->ArgsProduct({{4, 8, 16, 32, 64, 200, 3200, 20000}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

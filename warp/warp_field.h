@@ -26,9 +26,10 @@ struct MappedPoint {
 constexpr size_t kMaxCorrespondences = 20000;
 
 // Fits of at least this many correspondences are mapped through the
-// splines' fast field (warp/spline_field.h), below it term by term, which
-// is faster there.
-constexpr size_t kFieldMinCorrespondences = 64;
+// splines' fast field (warp/spline_field.h), below it term by term: at 16 a
+// row of positions maps in about half the time through the field, at 8 in
+// about the same (spline_bench's BM_MapRow).
+constexpr size_t kFieldMinCorrespondences = 16;
 // The field maps every position within this many pixels of the
 // term-by-term sums (by its truncation bound, apart from rounding).
 constexpr double kFieldTolerance = 1e-6;

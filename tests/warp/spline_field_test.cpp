@@ -115,6 +115,9 @@ class FieldAgreesWithTheLiteralSums : public ::testing::TestWithParam<FieldCase>
 
 TEST_P(FieldAgreesWithTheLiteralSums, EverywhereInTheFrame) {
   const FieldCase& c = GetParam();
+#ifdef MORVANE_INSTRUMENTED
+  if (c.count > 3200) GTEST_SKIP() << "fits this large are left to the uninstrumented build";
+#endif
   Spline x, y;
   make_layout(c, x.points, y.points);
   ASSERT_TRUE(fit_spline_pair(x, y));
