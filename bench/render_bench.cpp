@@ -12,7 +12,8 @@
 // moved since the last, so that each frame refits both splines and rebuilds
 // the field before its rows: the cost of a frame of an animated warp.
 //
-// The node is loaded with dlopen as the host does.
+// The node is loaded with dlopen as the host does, and the BLAS library runs
+// each call on the calling thread, as in the morvane program.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -23,6 +24,7 @@
 #include "Zy/Host/PlaneSource.h"
 #include "Zy/Host/PluginLoader.h"
 #include "Zy/Host/RowEngine.h"
+#include "apps/morvane/serial_blas.h"
 #include "node/morvane_iop.h"
 
 namespace {
@@ -52,18 +54,21 @@ struct Scene {
   MorvaneIop* op() const { return static_cast<MorvaneIop*>(node->op()); }
 };
 
-// side x side two-point curves over the frame, each destination curve moved
-// by up to 20 pixels (turned by `phase`): 8 correspondences per curve at
-// curve resolution 7. A side of 5 gives the 200 correspondences of the
-// benchmarks before the field, 20 gives 3200.
+// side x side two-point curves over the frame, each within its own cell of
+// the grid, each destination curve moved by up to 20 pixels (turned by
+// `phase`): 8 correspondences per curve at curve resolution 7. A side of 5
+// gives the 200 correspondences of the benchmarks before the field, 20
+// gives 3200.
 void lay_curves(MorvaneIop* op, int w, int h, int side, float phase) {
   op->warp_geo.src_curves->curves.clear();
   op->warp_geo.dst_curves->curves.clear();
   const float step = 0.8f / static_cast<float>(side - 1);
+  const float size = step / 0.2f;  // 1 at a side of 5
   for (int c = 0; c < side * side; ++c) {
     const float x = w * (0.1f + step * (c % side)), y = h * (0.1f + step * (c / side));
     Stroke src;
-    src.points = {{x, y, 0, 0, 30, 10, 0}, {x + 0.08f * w, y + 0.05f * h, -30, 0, 0, 0, 0}};
+    src.points = {{x, y, 0, 0, 30 * size, 10 * size, 0},
+                  {x + 0.08f * size * w, y + 0.05f * size * h, -30 * size, 0, 0, 0, 0}};
     Stroke dst = src;
     for (auto& p : dst.points)
       p.x += 20 * std::sin(c * 1.3f + phase), p.y += 15 * std::cos(c * 0.7f + phase);
@@ -142,4 +147,11 @@ BENCHMARK(BM_AnimatedSrcWarp1080p)
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  morvane::use_serial_blas();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

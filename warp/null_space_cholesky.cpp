@@ -173,7 +173,7 @@ double NullSpaceCholesky::kernel_reciprocal_condition() const {
   const size_t n = qr_.n, m = n - qr_.r;
   const unsigned r = qr_.r;
   std::vector<std::vector<double>> x(r, std::vector<double>(m));
-  tbb::parallel_for(0u, r, [&](unsigned b) {
+  for_each_blas_task(0, r, [&](size_t b) {
     const double* b21 = k_.column(b) + r;
     std::copy(b21, b21 + m, x[b].begin());
     cholesky_solve(a(), m, n, x[b].data());

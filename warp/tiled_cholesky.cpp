@@ -12,6 +12,8 @@
 
 extern "C" {
 void dpotrf_(const char* uplo, const int* n, double* a, const int* lda, int* info, size_t uplo_len);
+void dpotrs_(const char* uplo, const int* n, const int* nrhs, const double* a, const int* lda,
+             double* b, const int* ldb, int* info, size_t uplo_len);
 void dlacn2_(const int* n, double* v, double* x, int* isgn, double* est, int* kase, int* isave);
 }
 
@@ -35,6 +37,14 @@ bool factorise_tile(double* a, size_t n, size_t lda) {
 
 bool blas_is_serial() {
   return openblas_get_num_threads() == 1;
+}
+
+void for_each_blas_task(size_t first, size_t last, const std::function<void(size_t)>& body) {
+  if (blas_is_serial()) {
+    tbb::parallel_for(first, last, body);
+  } else {
+    for (size_t i = first; i < last; ++i) body(i);
+  }
 }
 
 bool tiled_cholesky_lower(double* a, size_t n, size_t lda, size_t tile) {
@@ -70,24 +80,23 @@ bool tiled_cholesky_lower(double* a, size_t n, size_t lda, size_t tile) {
 }
 
 void cholesky_solve(const double* l, size_t n, size_t lda, double* x) {
+  const int ni = static_cast<int>(n), ld = static_cast<int>(lda);
+  if (!blas_is_serial() || n <= kTile) {
+    // One call, which a BLAS library with threads of its own spreads itself.
+    const int one = 1;
+    int info = 0;
+    dpotrs_("L", &ni, &one, l, &ld, x, &ni, &info, 1);
+    return;
+  }
   const size_t tile = kTile, tiles = (n + tile - 1) / tile;
   const auto size = [&](size_t t) { return static_cast<int>(std::min(tile, n - t * tile)); };
   const auto at = [&](size_t i, size_t j) { return l + j * tile * lda + i * tile; };
-  const int ld = static_cast<int>(lda);
-  const bool parallel = blas_is_serial();
-  const auto for_tiles = [&](size_t first, size_t last, const auto& body) {
-    if (parallel) {
-      tbb::parallel_for(first, last, body);
-    } else {
-      for (size_t i = first; i < last; ++i) body(i);
-    }
-  };
   // L y = x: each solved tile of y updates the tiles below it.
   for (size_t k = 0; k < tiles; ++k) {
     double* xk = x + k * tile;
     cblas_dtrsv(CblasColMajor, CblasLower, CblasNoTrans, CblasNonUnit, size(k), at(k, k), ld, xk,
                 1);
-    for_tiles(k + 1, tiles, [&](size_t i) {
+    tbb::parallel_for(k + 1, tiles, [&](size_t i) {
       cblas_dgemv(CblasColMajor, CblasNoTrans, size(i), size(k), -1.0, at(i, k), ld, xk, 1, 1.0,
                   x + i * tile, 1);
     });
@@ -96,7 +105,7 @@ void cholesky_solve(const double* l, size_t n, size_t lda, double* x) {
   for (size_t k = tiles; k-- > 0;) {
     double* xk = x + k * tile;
     cblas_dtrsv(CblasColMajor, CblasLower, CblasTrans, CblasNonUnit, size(k), at(k, k), ld, xk, 1);
-    for_tiles(0, k, [&](size_t i) {
+    tbb::parallel_for(size_t{0}, k, [&](size_t i) {
       cblas_dgemv(CblasColMajor, CblasTrans, size(k), size(i), -1.0, at(k, i), ld, xk, 1, 1.0,
                   x + i * tile, 1);
     });

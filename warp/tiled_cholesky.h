@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 
 namespace Zy::Math {
 
@@ -23,9 +24,9 @@ bool cholesky_lower(double* a, size_t n, size_t lda);
 bool tiled_cholesky_lower(double* a, size_t n, size_t lda, size_t tile);
 
 // x = A^-1 x for the matrix factorised by cholesky_lower (its factor in
-// `l`): forward and back substitution in tiles, the updates of each step in
-// parallel when the BLAS library is serial. The numbers depend neither on
-// the number of cores nor on which other vectors are solved.
+// `l`): forward and back substitution, in tiles with the updates of each
+// step in parallel when the BLAS library is serial. The numbers depend
+// neither on the number of cores nor on which other vectors are solved.
 void cholesky_solve(const double* l, size_t n, size_t lda, double* x);
 
 // The 1-norm of A^-1 estimated from the factor (LAPACK's estimator, Hager's
@@ -34,5 +35,11 @@ double cholesky_inverse_norm(const double* l, size_t n, size_t lda);
 
 // True when the BLAS library runs every call on the calling thread only.
 bool blas_is_serial();
+
+// body(i) for first <= i < last, where each body calls the BLAS library:
+// side by side on TBB when the library is serial, in order on the calling
+// thread when it has threads of its own, which callers that share them
+// would stall on.
+void for_each_blas_task(size_t first, size_t last, const std::function<void(size_t)>& body);
 
 }  // namespace Zy::Math

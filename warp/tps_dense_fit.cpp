@@ -9,9 +9,8 @@
 // the spectral solve decides.
 #include "warp/tps_dense_fit.h"
 
-#include <tbb/parallel_for.h>
-
 #include "warp/null_space_cholesky.h"
+#include "warp/tiled_cholesky.h"
 
 namespace Zy::Math {
 
@@ -27,7 +26,7 @@ bool fit_null_space(SquareMatrix& k, const FitProblem& problem, double min_recip
   std::vector<std::vector<double>> c(columns, std::vector<double>(r));
   result.weights.assign(columns, std::vector<double>(n));
   // Each value column alone, side by side.
-  tbb::parallel_for(size_t{0}, columns, [&](size_t s) {
+  for_each_blas_task(0, columns, [&](size_t s) {
     factor.solve(problem.values[s].data(), result.weights[s].data(), c[s].data());
   });
   for (size_t s = 0; s < columns; ++s)

@@ -20,6 +20,7 @@
 #include <numeric>
 
 #include "warp/null_space_cholesky.h"
+#include "warp/tiled_cholesky.h"
 #include "warp/tps_kernel.h"
 
 namespace Zy::Math {
@@ -127,13 +128,13 @@ class Preconditioner {
       for (const auto& other : others) members.push_back(other.second);
       std::sort(members.begin(), members.end());
     }
-    tbb::parallel_for(size_t{0}, fits_.size(), [&](size_t f) { fits_[f].make(p); });
+    for_each_blas_task(0, fits_.size(), [&](size_t f) { fits_[f].make(p); });
   }
 
   // z = the sum of the small fits' weights for the residual r.
   void apply(const std::vector<double>& r, std::vector<double>& z) const {
     std::vector<std::vector<double>> weights(fits_.size());
-    tbb::parallel_for(size_t{0}, fits_.size(), [&](size_t f) {
+    for_each_blas_task(0, fits_.size(), [&](size_t f) {
       const LocalFit& fit = fits_[f];
       if (!fit.usable) return;
       std::vector<double> local(fit.members.size());
