@@ -2,14 +2,12 @@
 // The projection, factorisation and solves of the null-space Cholesky.
 #include "warp/null_space_cholesky.h"
 
-#include <tbb/parallel_for.h>
-#include <tbb/parallel_reduce.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include <vnl/algo/vnl_svd.h>
 
+#include "warp/parallel_loops.h"
 #include "warp/tiled_cholesky.h"
 
 extern "C" {
@@ -78,7 +76,7 @@ void project(SquareMatrix& k, const AffineQr& qr) {
   const size_t n = qr.n;
   const unsigned r = qr.r;
   std::vector<double> y(n * r);  // Y(i, c) = K(:, i) . V(:, c), K symmetric
-  tbb::parallel_for(size_t{0}, n, [&](size_t i) {
+  parallel_for_each(0, n, [&](size_t i) {
     const double* ki = k.column(i);
     for (unsigned c = 0; c < r; ++c) {
       double s = 0.0;
@@ -105,7 +103,7 @@ void project(SquareMatrix& k, const AffineQr& qr) {
       w[c * n + i] = yt - 0.5 * vtst;
     }
   }
-  tbb::parallel_for(size_t{0}, n, [&](size_t j) {
+  parallel_for_each(0, n, [&](size_t j) {
     double* kj = k.column(j);
     for (unsigned c = 0; c < r; ++c) {
       const double vj = qr.V(j, c), wj = w[c * n + j];
@@ -119,18 +117,14 @@ void project(SquareMatrix& k, const AffineQr& qr) {
 // The 1-norm of the symmetric block of k from row and column `first` on:
 // its largest column sum, the columns summed side by side.
 double one_norm(const SquareMatrix& k, size_t first) {
-  return tbb::parallel_reduce(
-      tbb::blocked_range<size_t>(first, k.n), 0.0,
-      [&](const tbb::blocked_range<size_t>& columns, double largest) {
-        for (size_t j = columns.begin(); j != columns.end(); ++j) {
-          const double* kj = k.column(j);
-          double sum = 0.0;
-          for (size_t i = first; i < k.n; ++i) sum += std::abs(kj[i]);
-          largest = std::max(largest, sum);
-        }
-        return largest;
-      },
-      [](double a, double b) { return std::max(a, b); });
+  std::vector<double> sums(k.n - first);
+  parallel_for_each(first, k.n, [&](size_t j) {
+    const double* kj = k.column(j);
+    double sum = 0.0;
+    for (size_t i = first; i < k.n; ++i) sum += std::abs(kj[i]);
+    sums[j - first] = sum;
+  });
+  return sums.empty() ? 0.0 : *std::max_element(sums.begin(), sums.end());
 }
 
 }  // namespace

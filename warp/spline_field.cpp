@@ -13,14 +13,15 @@
 #include "warp/spline_field.h"
 
 #include <tbb/concurrent_vector.h>
-#include <tbb/task_group.h>
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 
 #include "warp/expansion_kernel.h"
 #include "warp/local_expansion.h"
+#include "warp/parallel_loops.h"
 #include "warp/tps_kernel.h"
 
 namespace Zy::Math {
@@ -36,8 +37,13 @@ constexpr size_t kMaxNear = 8;
 constexpr double kMinSide = 0.5;
 // The vector kernel's block of sources.
 constexpr size_t kNearBlock = 8;
-// Boxes this many levels below the root are built side by side.
+// Boxes this many levels below the root are built side by side (under
+// ThreadSanitizer, where each is a thread of its own, only the first).
+#if defined(__SANITIZE_THREAD__)
+constexpr int kParallelDepth = 1;
+#else
 constexpr int kParallelDepth = 4;
+#endif
 
 }  // namespace
 
@@ -116,7 +122,7 @@ class SplinePairField::Builder {
       make_leaf(node, box, expansion, bound, near);
       return;
     }
-    tbb::task_group children;
+    std::vector<std::function<void()>> children;
     const double half = 0.5 * side, quarter = 0.25 * side;
     for (int q = 0; q < 4; ++q) {
       const double x = cx + ((q & 1) ? quarter : -quarter);
@@ -133,16 +139,14 @@ class SplinePairField::Builder {
                     (q & 1) ? box.x1 : cx,
                     (q & 2) ? cy : box.y0,
                     (q & 2) ? box.y1 : cy};
-      const auto build = [=, &expansion, &near] {
-        build_box(child, sub, &expansion, bound, near, depth + 1);
-      };
-      if (depth < kParallelDepth) {
-        children.run(build);
-      } else {
-        build();
-      }
+      children.push_back(
+          [=, &expansion, &near] { build_box(child, sub, &expansion, bound, near, depth + 1); });
     }
-    children.wait();
+    if (depth < kParallelDepth) {
+      run_together(children);
+    } else {
+      for (const std::function<void()>& build : children) build();
+    }
   }
 
   void make_leaf(int32_t node, const Box& box, const LocalExpansion& expansion, double bound,

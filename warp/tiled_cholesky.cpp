@@ -5,7 +5,7 @@
 #include "warp/tiled_cholesky.h"
 
 #include <cblas.h>
-#include <tbb/parallel_for.h>
+#include "warp/parallel_loops.h"
 
 #include <algorithm>
 #include <vector>
@@ -41,7 +41,7 @@ bool blas_is_serial() {
 
 void for_each_blas_task(size_t first, size_t last, const std::function<void(size_t)>& body) {
   if (blas_is_serial()) {
-    tbb::parallel_for(first, last, body);
+    parallel_for_each(first, last, body);
   } else {
     for (size_t i = first; i < last; ++i) body(i);
   }
@@ -57,14 +57,14 @@ bool tiled_cholesky_lower(double* a, size_t n, size_t lda, size_t tile) {
   for (size_t k = 0; k < tiles; ++k) {
     const int nk = static_cast<int>(size(k));
     if (!factorise_tile(at(k, k), size(k), lda)) return false;
-    tbb::parallel_for(k + 1, tiles, [&](size_t i) {
+    parallel_for_each(k + 1, tiles, [&](size_t i) {
       cblas_dtrsm(CblasColMajor, CblasRight, CblasLower, CblasTrans, CblasNonUnit,
                   static_cast<int>(size(i)), nk, 1.0, at(k, k), ld, at(i, k), ld);
     });
     updates.clear();
     for (size_t j = k + 1; j < tiles; ++j)
       for (size_t i = j; i < tiles; ++i) updates.emplace_back(i, j);
-    tbb::parallel_for(size_t{0}, updates.size(), [&](size_t u) {
+    parallel_for_each(0, updates.size(), [&](size_t u) {
       const auto [i, j] = updates[u];
       if (i == j) {
         cblas_dsyrk(CblasColMajor, CblasLower, CblasNoTrans, static_cast<int>(size(i)), nk, -1.0,
@@ -96,7 +96,7 @@ void cholesky_solve(const double* l, size_t n, size_t lda, double* x) {
     double* xk = x + k * tile;
     cblas_dtrsv(CblasColMajor, CblasLower, CblasNoTrans, CblasNonUnit, size(k), at(k, k), ld, xk,
                 1);
-    tbb::parallel_for(k + 1, tiles, [&](size_t i) {
+    parallel_for_each(k + 1, tiles, [&](size_t i) {
       cblas_dgemv(CblasColMajor, CblasNoTrans, size(i), size(k), -1.0, at(i, k), ld, xk, 1, 1.0,
                   x + i * tile, 1);
     });
@@ -105,7 +105,7 @@ void cholesky_solve(const double* l, size_t n, size_t lda, double* x) {
   for (size_t k = tiles; k-- > 0;) {
     double* xk = x + k * tile;
     cblas_dtrsv(CblasColMajor, CblasLower, CblasTrans, CblasNonUnit, size(k), at(k, k), ld, xk, 1);
-    tbb::parallel_for(size_t{0}, k, [&](size_t i) {
+    parallel_for_each(0, k, [&](size_t i) {
       cblas_dgemv(CblasColMajor, CblasTrans, size(k), size(i), -1.0, at(k, i), ld, xk, 1, 1.0,
                   x + i * tile, 1);
     });

@@ -13,13 +13,12 @@
 // squares on the basis.
 #include "warp/tps_iterative_fit.h"
 
-#include <tbb/parallel_for.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numeric>
 
 #include "warp/null_space_cholesky.h"
+#include "warp/parallel_loops.h"
 #include "warp/tiled_cholesky.h"
 #include "warp/tps_kernel.h"
 
@@ -166,7 +165,7 @@ void kernel_times(const std::vector<Vector3>& p, const std::vector<const std::ve
   // part[(i * tiles + j) * columns + c]: tile (i, j)'s product with column c
   // of v's tile j, for every pair, from the tile at (max, min).
   std::vector<std::vector<double>> part(tiles * tiles * columns);
-  tbb::parallel_for(size_t{0}, tiles * (tiles + 1) / 2, [&](size_t index) {
+  parallel_for_each(0, tiles * (tiles + 1) / 2, [&](size_t index) {
     // index -> (i, j), j <= i, row by row of the lower triangle.
     size_t i = static_cast<size_t>((std::sqrt(8.0 * static_cast<double>(index) + 1.0) - 1.0) / 2.0);
     while (i * (i + 1) / 2 > index) --i;
@@ -187,7 +186,7 @@ void kernel_times(const std::vector<Vector3>& p, const std::vector<const std::ve
     Kernel::tile_product({p.data() + first(i), size(i), p.data() + first(j), size(j), columns,
                           va.data(), vb.data(), below.data(), i != j ? above.data() : nullptr});
   });
-  tbb::parallel_for(size_t{0}, tiles * columns, [&](size_t index) {
+  parallel_for_each(0, tiles * columns, [&](size_t index) {
     const size_t i = index / columns, c = index % columns;
     double* y = out[c]->data() + first(i);
     std::fill(y, y + size(i), 0.0);
