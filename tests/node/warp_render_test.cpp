@@ -61,21 +61,22 @@ TEST_F(WarpRender, MovingEveryDestinationCurveMovesTheImage) {
 // the image is what the term-by-term sums give, within the tolerance the
 // model of the design allows, in the node's own warp and in the child's.
 TEST_F(WarpRender, TheFastFieldRendersWhatTheTermByTermSumsRender) {
-  const Stroke curves[] = {
+  const std::vector<Stroke> curves = {
       morvane_test::polyline({40, 30, 120, 30, 120, 90, 40, 90}, true),
       morvane_test::polyline({60, 50, 100, 70}, false),
       morvane_test::polyline({20, 100, 80, 110, 140, 100}, false),
   };
   const float moves[][2] = {{6, -4}, {-5, 3}, {2, 7}};
-  for (int c = 0; c < 3; ++c) {
-    src_curves().curves.push_back(curves[c]);
-    dst_curves().curves.push_back(morvane_test::moved(curves[c], moves[c][0], moves[c][1]));
-  }
-  morvane()->warp_geo.curve_res = 20;  // 142 correspondences
+  std::vector<Stroke> moved_curves;
+  for (int c = 0; c < 3; ++c)
+    moved_curves.push_back(morvane_test::moved(curves[c], moves[c][0], moves[c][1]));
+  set_curve_pairs(curves, moved_curves);
+  set("curveres", "20");  // 142 correspondences
   for (const int mode : {Show_SrcWarp, Show_DstWarp}) {
     SCOPED_TRACE(mode);
-    morvane()->showwhat = mode;
+    show(mode);
     const ImagePlane fast = render();
+    ASSERT_EQ(morvane()->warp_geo.spline_x.points.size(), 142u);
     MorvaneMath& warp = mode == Show_SrcWarp ? *morvane() : *morvane()->dst_warp;
     ASSERT_FALSE(warp.warp_geo.field.empty());
     // The same validated warp without its field maps every position term by
