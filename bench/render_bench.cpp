@@ -24,7 +24,6 @@
 #include "Zy/Host/PlaneSource.h"
 #include "Zy/Host/PluginLoader.h"
 #include "Zy/Host/RowEngine.h"
-#include "apps/morvane/serial_blas.h"
 #include "node/morvane_iop.h"
 
 namespace {
@@ -146,12 +145,3 @@ BENCHMARK(BM_AnimatedSrcWarp1080p)
     ->UseRealTime();
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  morvane::use_serial_blas();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-#include "apps/morvane/serial_blas.h"
 #include "tests/warp/reference_spline.h"
 #include "warp/spline_field.h"
 #include "warp/spline_pair.h"
@@ -158,12 +157,3 @@ BENCHMARK(BM_MapRow)
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  morvane::use_serial_blas();
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}

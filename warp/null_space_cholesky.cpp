@@ -9,6 +9,7 @@
 
 #include "warp/parallel_loops.h"
 #include "warp/tiled_cholesky.h"
+#include "warp/tps_kernel.h"
 
 extern "C" {
 void dgeqrf_(const int* m, const int* n, double* a, const int* lda, double* tau, double* work,
@@ -70,20 +71,11 @@ bool affine_qr(const std::vector<Zy::Image::Vector3>& p, const AffineBasis& basi
 
 namespace {
 
-// K = Q^T K Q in place for the symmetric matrix k (both triangles): with
-// Y = K V, S = V^T Y and W = Y T - V T^T S T / 2, K - V W^T - W V^T.
-void project(SquareMatrix& k, const AffineQr& qr) {
+// K = Q^T K Q in place for the symmetric matrix k (both triangles), given
+// Y = K V: with S = V^T Y and W = Y T - V T^T S T / 2, K - V W^T - W V^T.
+void project(SquareMatrix& k, const AffineQr& qr, const std::vector<double>& y) {
   const size_t n = qr.n;
   const unsigned r = qr.r;
-  std::vector<double> y(n * r);  // Y(i, c) = K(:, i) . V(:, c), K symmetric
-  parallel_for_each(0, n, [&](size_t i) {
-    const double* ki = k.column(i);
-    for (unsigned c = 0; c < r; ++c) {
-      double s = 0.0;
-      for (size_t j = c; j < n; ++j) s += ki[j] * qr.V(j, c);
-      y[c * n + i] = s;
-    }
-  });
   double s[3][3] = {}, tst[3][3] = {};
   for (unsigned a = 0; a < r; ++a)
     for (unsigned b = 0; b < r; ++b)
@@ -114,28 +106,33 @@ void project(SquareMatrix& k, const AffineQr& qr) {
   });
 }
 
-// The 1-norm of the symmetric block of k from row and column `first` on:
-// its largest column sum, the columns summed side by side.
-double one_norm(const SquareMatrix& k, size_t first) {
-  std::vector<double> sums(k.n - first);
-  parallel_for_each(first, k.n, [&](size_t j) {
-    const double* kj = k.column(j);
-    double sum = 0.0;
-    for (size_t i = first; i < k.n; ++i) sum += std::abs(kj[i]);
-    sums[j - first] = sum;
-  });
-  return sums.empty() ? 0.0 : *std::max_element(sums.begin(), sums.end());
-}
-
 }  // namespace
 
-bool NullSpaceCholesky::factorise(SquareMatrix k, const std::vector<Zy::Image::Vector3>& positions,
+bool NullSpaceCholesky::factorise(const std::vector<Zy::Image::Vector3>& p,
                                   const AffineBasis& basis) {
-  k_ = std::move(k);
-  if (positions.size() <= basis.rank() || !affine_qr(positions, basis, qr_)) return false;
-  kernel_norm_ = one_norm(k_, 0);
-  project(k_, qr_);
-  return cholesky_lower(a(), qr_.n - qr_.r, qr_.n);
+  if (p.size() <= basis.rank() || !affine_qr(p, basis, qr_)) return false;
+  const size_t n = p.size();
+  const unsigned r = qr_.r;
+  // Each kernel column, and while it is at hand its absolute sum (for K's
+  // 1-norm) and its products with V (Y = K V, K being symmetric).
+  k_.reset(n);
+  std::vector<double> y(n * r), sums(n);
+  parallel_for_each(0, n, [&](size_t j) {
+    double* kj = k_.column(j);
+    Kernel::basis_row(p.data(), n, p[j].x, p[j].y, kj);
+    double sum = 0.0;
+    for (size_t i = 0; i < n; ++i) sum += std::abs(kj[i]);
+    sums[j] = sum;
+    for (unsigned c = 0; c < r; ++c) {
+      const double* vc = &qr_.v[c * n];
+      double s = 0.0;
+      for (size_t i = c; i < n; ++i) s += kj[i] * vc[i];
+      y[c * n + j] = s;
+    }
+  });
+  kernel_norm_ = *std::max_element(sums.begin(), sums.end());
+  project(k_, qr_, y);
+  return cholesky_lower(a(), n - r, n);
 }
 
 void NullSpaceCholesky::solve(const double* values, double* weights, double* coefficients) const {

@@ -42,11 +42,10 @@ bool affine_qr(const std::vector<Zy::Image::Vector3>& positions, const AffineBas
 
 class NullSpaceCholesky {
  public:
-  // Factorises the kernel `k` (both triangles) of `positions`, which it keeps
-  // (overwritten); false when the projected kernel is not positive definite
-  // in floating point, or the basis has no null space to solve in.
-  bool factorise(SquareMatrix k, const std::vector<Zy::Image::Vector3>& positions,
-                 const AffineBasis& basis);
+  // Forms the kernel of `positions` (on every core) and factorises it;
+  // false when the projected kernel is not positive definite in floating
+  // point, or the basis has no null space to solve in.
+  bool factorise(const std::vector<Zy::Image::Vector3>& positions, const AffineBasis& basis);
 
   size_t size() const { return qr_.n; }
   unsigned rank() const { return qr_.r; }

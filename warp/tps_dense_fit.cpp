@@ -14,10 +14,9 @@
 
 namespace Zy::Math {
 
-bool fit_null_space(SquareMatrix& k, const FitProblem& problem, double min_reciprocal_condition,
-                    FitResult& result) {
+bool fit_null_space(const FitProblem& problem, double min_reciprocal_condition, FitResult& result) {
   NullSpaceCholesky factor;
-  if (!factor.factorise(std::move(k), *problem.positions, problem.basis)) return false;
+  if (!factor.factorise(*problem.positions, problem.basis)) return false;
   const double rcond = factor.kernel_reciprocal_condition();
   if (!(rcond > 0.0) || !(rcond >= min_reciprocal_condition)) return false;
   const size_t columns = problem.values.size(), n = problem.size();

@@ -9,14 +9,12 @@
 
 namespace Zy::Math {
 
-// Solves the bordered system [K P; P^T 0] [w; c] = [Y; 0], P the affine
-// basis at the positions, for every value column. `k` holds the kernel
-// matrix (both triangles) and is taken. False, with `result` unset, when the
-// projected kernel is not positive definite in floating point, the kernel is
-// singular by its Schur complement, or its reciprocal condition estimate is
-// below `min_reciprocal_condition`.
-bool fit_null_space(SquareMatrix& k, const FitProblem& problem, double min_reciprocal_condition,
-                    FitResult& result);
+// Solves the bordered system [K P; P^T 0] [w; c] = [Y; 0], K the kernel and
+// P the affine basis at the positions, for every value column. False, with
+// `result` unset, when the projected kernel is not positive definite in
+// floating point, the kernel is singular by its Schur complement, or its
+// reciprocal condition estimate is below `min_reciprocal_condition`.
+bool fit_null_space(const FitProblem& problem, double min_reciprocal_condition, FitResult& result);
 
 // Where the spectral solve can decide, the factorised one is trusted at or
 // above this estimate. Coincident positions estimate below 1e-18 and go to

@@ -79,9 +79,7 @@ struct LocalFit {
     std::vector<Vector3> local;
     local.reserve(members.size());
     for (const uint32_t i : members) local.push_back(p[i]);
-    SquareMatrix k;
-    build_kernel_matrix(local, k);
-    usable = factor.factorise(std::move(k), local, affine_basis(local));
+    usable = factor.factorise(local, affine_basis(local));
   }
 };
 

@@ -72,14 +72,13 @@ bool fit_shared_positions(Spline* const* splines, size_t count) {
   bool fitted = false;
   if (p.size() > kMaxDirectFit) fitted = fit_iterative(problem, result);
   if (!fitted && p.size() <= kMaxDenseFit) {
-    SquareMatrix k;
-    build_kernel_matrix(p, k);
     // Above kMaxSpectralFit the spectral solve cannot decide in reasonable
     // time, so the factorisation decides alone.
     const bool spectral = p.size() <= kMaxSpectralFit;
-    fitted = fit_null_space(k, problem, spectral ? kMinReciprocalCondition : 0.0, result);
+    fitted = fit_null_space(problem, spectral ? kMinReciprocalCondition : 0.0, result);
     if (!fitted && spectral) {
-      build_kernel_matrix(p, k);  // the factorisation took it
+      SquareMatrix k;
+      build_kernel_matrix(p, k);
       fitted = fit_spectral(k, problem, result);
     }
   }

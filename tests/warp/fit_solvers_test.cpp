@@ -133,10 +133,8 @@ FitProblem problem_of(const std::vector<Vector3>& p) {
 TEST(NullSpaceCholesky, SolvesTheBorderedSystem) {
   const std::vector<Vector3> p = scattered(300, 8);
   const FitProblem problem = problem_of(p);
-  SquareMatrix k;
-  build_kernel_matrix(p, k);
   NullSpaceCholesky factor;
-  ASSERT_TRUE(factor.factorise(std::move(k), p, problem.basis));
+  ASSERT_TRUE(factor.factorise(p, problem.basis));
   EXPECT_GT(factor.kernel_reciprocal_condition(), kMinReciprocalCondition);
   std::vector<double> w(p.size()), c(3);
   factor.solve(problem.values[0].data(), w.data(), c.data());
@@ -164,9 +162,7 @@ TEST(IterativeFit, AgreesWithTheDirectSolve) {
     const FitProblem problem = problem_of(p);
     FitResult iterative, direct;
     ASSERT_TRUE(fit_iterative(problem, iterative));
-    SquareMatrix k;
-    build_kernel_matrix(p, k);
-    ASSERT_TRUE(fit_null_space(k, problem, kMinReciprocalCondition, direct));
+    ASSERT_TRUE(fit_null_space(problem, kMinReciprocalCondition, direct));
     Spline a, b;
     a.points = b.points = p;
     a.weights.set_size(static_cast<unsigned>(p.size()), 1);
