@@ -50,7 +50,8 @@ class ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF> : public ThinPlate
   // keeping `weights` and `affine`, without points, when a position is not
   // finite or so far from another that their squared distance leaves the
   // single-precision range (about 1.8e19 pixels apart), or when the kernel
-  // matrix has an eigenvalue that comes out exactly zero.
+  // matrix has an eigenvalue that comes out exactly zero (decided so up to
+  // 5000 points; above, by the factorisation alone, see tps_solver.h).
   bool fit();
   // Point i pairs with weight i; points beyond the last weight (left by a
   // failed fit after the list grew) contribute nothing.

@@ -13,7 +13,7 @@ namespace Zy::Math {
 using Spline = ThinPlateSpline<Zy::Image::Vector3, ThinPlateSplineRBF>;
 
 // Fits of up to this many positions are solved directly (about 1 s and
-// 0.2 GB at the limit), larger ones iteratively (about 2 s and 0.2 GB at
+// 0.2 GB at the limit), larger ones iteratively (4 to 6 s and 0.26 GB at
 // 20,000 on 15 cores).
 constexpr size_t kMaxDirectFit = 5000;
 // An iterative fit that does not converge is solved directly, up to this

@@ -18,10 +18,10 @@ struct MappedPoint {
 };
 
 // The most correspondences a warp is fitted to. Up to 5000 the fit is
-// solved directly (a third of n^3 operations and n^2 memory: about 0.15 s
+// solved directly (a third of n^3 operations and n^2 memory: 0.13 to 0.3 s
 // on 15 cores at 3200), above it iteratively (a product with the whole
-// kernel per step, about 40 steps: at this limit about 30 s of processor
-// time, so 2 to 3 s on 15 cores, and 0.3 GB); beyond it a fit would take
+// kernel per step, about 40 steps: at this limit about 40 s of processor
+// time, 4 to 6 s on 15 cores, and 0.26 GB); beyond it a fit would take
 // longer than a frame should.
 constexpr size_t kMaxCorrespondences = 20000;
 
