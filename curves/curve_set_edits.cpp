@@ -120,7 +120,10 @@ std::vector<double> keys_holding_old_curves(const KeyshapeTable& keys, double fr
     for (size_t i = 0; i < after.curves.size(); ++i)
       if (!same_curve(before.curves[i], after.curves[i])) changed.push_back(i);
   std::vector<double> frames;
-  for (const auto& [key, set] : keys) {
+  for (const auto& entry : keys) {
+    // A plain reference: lambdas cannot capture structured bindings before C++20.
+    const double key = entry.first;
+    const auto& set = entry.second;
     if (!(key < frame) && !(frame < key)) continue;
     const bool stale =
         !same_structure(*set, after) || std::any_of(changed.begin(), changed.end(), [&](size_t i) {
