@@ -11,14 +11,21 @@
 
 namespace CLI {
 class App;
-}
+class ParseError;
+}  // namespace CLI
 
 namespace morvane {
 
-// The frame ranges are read after parsing (parse_frame_range); each of
-// these fills `frames` with the text given to --frames.
-CLI::App* add_render_command(CLI::App& app, RenderRequest& request, std::string& frames);
-CLI::App* add_farm_command(CLI::App& app, FarmRequest& request, std::string& frames);
+// The exit status of a command line that cannot be run as given.
+constexpr int kUsageStatus = 2;
+
+// What a parse of `app` that failed with `error` says and returns: help and
+// the version as asked for (status 0), else "morvane: " and the mistake as a
+// sentence, the command's --help to run, and kUsageStatus.
+int report_usage_error(const CLI::App& app, const CLI::ParseError& error);
+
+CLI::App* add_render_command(CLI::App& app, RenderRequest& request);
+CLI::App* add_farm_command(CLI::App& app, FarmRequest& request);
 CLI::App* add_script_command(CLI::App& app, ScriptRequest& request);
 CLI::App* add_draw_command(CLI::App& app, DrawRequest& request);
 CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request);

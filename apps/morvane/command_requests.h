@@ -62,14 +62,22 @@ struct TrackCommandRequest {
   std::string save;  // where the script goes, as `morvane script` prints it
 };
 
+// A point to select, KNOB:CURVE.POINT as the command line gives it.
+struct PointSelection {
+  std::string text;  // as given, for messages
+  std::string knob;
+  int curve = 0;  // counted from 0
+  int point = 0;  // counted from 0
+};
+
 // `morvane draw`: the viewer offscreen, into an image file.
 struct DrawRequest {
   std::string script;
-  std::string output;                 // the picture
-  std::optional<double> frame;        // none: the Root's first frame, else 1
-  std::string node;                   // none: the first Morvane node
-  double zoom = 1.0;                  // picture pixels per image pixel
-  std::vector<std::string> select;    // KNOB:CURVE.POINT, counted from 0
+  std::string output;           // the picture
+  std::optional<double> frame;  // none: the Root's first frame, else 1
+  std::string node;             // none: the first Morvane node
+  double zoom = 1.0;            // picture pixels per image pixel
+  std::vector<PointSelection> select;
   std::string events;                 // a viewer events file, applied before drawing
   std::string save;                   // where to save the script after the events
   std::vector<std::string> settings;  // NODE.KNOB=VALUE, applied in order

@@ -58,34 +58,21 @@ int point_handle_index(int curve, int point) {
   return static_cast<int>((static_cast<unsigned>(curve) << 19) + 8u * static_cast<unsigned>(point));
 }
 
-// Selects each KNOB:CURVE.POINT among the point handles the knobs register.
-void select_points(Viewer& viewer, Node& node, const std::vector<std::string>& selections) {
-  for (const std::string& s : selections) {
-    const size_t colon = s.rfind(':');
-    const size_t dot = s.find('.', colon == std::string::npos ? 0 : colon);
-    int curve = -1, point = -1;
-    bool numbers = colon != std::string::npos && dot != std::string::npos;
-    if (numbers) {
-      std::istringstream c(s.substr(colon + 1, dot - colon - 1)), p(s.substr(dot + 1));
-      numbers = (c >> curve) && c.eof() && (p >> point) && p.eof() && curve >= 0 && point >= 0 &&
-                curve < 4096 && point < 65536;
-    }
-    if (!numbers)
-      throw Zy::Image::Error("--select " + s +
-                             ": expected KNOB:CURVE.POINT, curve and point counted from 0.");
-    const std::string name = s.substr(0, colon);
-    Knob* knob = node.knob(name);
+// Selects each point among the point handles the knobs register.
+void select_points(Viewer& viewer, Node& node, const std::vector<PointSelection>& selections) {
+  for (const PointSelection& s : selections) {
+    Knob* knob = node.knob(s.knob);
     if (!knob)
-      throw Zy::Image::Error("--select " + s + ": the node " + node.name() +
-                             " has no knob named \"" + name + "\".");
-    const int index = point_handle_index(curve, point);
+      throw Zy::Image::Error("--select " + s.text + ": the node " + node.name() +
+                             " has no knob named \"" + s.knob + "\".");
+    const int index = point_handle_index(s.curve, s.point);
     const Handle* found = nullptr;
     for (const Handle& h : viewer.registered_handles().handles())
       if (h.knob == knob && h.kind == Knob::SELECTABLE && h.index == index) found = &h;
     if (!found)
-      throw Zy::Image::Error("--select " + s + ": " + node.name() + "." + name +
-                             " shows no point " + std::to_string(point) + " on curve " +
-                             std::to_string(curve) + " (both counted from 0).");
+      throw Zy::Image::Error("--select " + s.text + ": " + node.name() + "." + s.knob +
+                             " shows no point " + std::to_string(s.point) + " on curve " +
+                             std::to_string(s.curve) + " (both counted from 0).");
     viewer.select(found->key());
   }
 }

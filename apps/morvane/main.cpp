@@ -14,7 +14,6 @@
 #include "blas_environment.h"
 #include "command_library.h"
 #include "command_line.h"
-#include "frame_range.h"
 #include "library_lines.h"
 
 namespace {
@@ -23,18 +22,6 @@ const char* const kFooter =
     "Plug-ins are loaded from the folders of ZY_PLUGIN_PATH (':'-separated), then from\n"
     "lib/morvane/plugins next to the installed program (build/plugins in a build tree).\n"
     "The script format is described in docs/script-format.md.";
-
-// A bad range is reported like a bad option.
-bool read_frames(const std::string& text, std::optional<morvane::FrameRange>& into) {
-  if (text.empty()) return true;
-  try {
-    into = morvane::parse_frame_range(text);
-    return true;
-  } catch (const std::invalid_argument& e) {
-    std::cerr << "morvane: " << e.what() << '\n';
-    return false;
-  }
-}
 
 }  // namespace
 
@@ -52,15 +39,13 @@ int main(int argc, char** argv) {
   app.set_version_flag("--version", "morvane " MORVANE_VERSION);
 
   morvane::RenderRequest render;
-  std::string render_frames;
-  CLI::App* render_app = morvane::add_render_command(app, render, render_frames);
+  CLI::App* render_app = morvane::add_render_command(app, render);
   morvane::ScriptRequest script;
   CLI::App* script_app = morvane::add_script_command(app, script);
   morvane::ViewRequest view;
   CLI::App* view_app = morvane::add_view_command(app, view);
   morvane::FarmRequest farm;
-  std::string farm_frames;
-  CLI::App* farm_app = morvane::add_farm_command(app, farm, farm_frames);
+  CLI::App* farm_app = morvane::add_farm_command(app, farm);
   morvane::DrawRequest draw;
   CLI::App* draw_app = morvane::add_draw_command(app, draw);
   morvane::TrackCommandRequest track;
@@ -71,16 +56,17 @@ int main(int argc, char** argv) {
   morvane::SuggestRequest suggest;
   CLI::App* suggest_app = morvane::add_suggest_command(app, suggest);
 
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return morvane::report_usage_error(app, e);
+  }
 
   try {
     if (view_app->parsed()) return morvane::viewer_commands().view(view);
     if (draw_app->parsed()) return morvane::viewer_commands().draw(draw);
-    if (farm_app->parsed())
-      return read_frames(farm_frames, farm.frames) ? morvane::program_commands().farm(farm) : 2;
-    if (render_app->parsed())
-      return read_frames(render_frames, render.frames) ? morvane::program_commands().render(render)
-                                                       : 2;
+    if (farm_app->parsed()) return morvane::program_commands().farm(farm);
+    if (render_app->parsed()) return morvane::program_commands().render(render);
     if (script_app->parsed()) return morvane::program_commands().script(script);
     if (track_app->parsed()) return morvane::track_commands().track(track);
     if (new_app->parsed())

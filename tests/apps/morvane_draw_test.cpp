@@ -61,8 +61,9 @@ TEST_F(DrawTest, SelectedPointsAreFilledInTheirKnobsColour) {
   // markers cover the middle.
   EXPECT_EQ(rgb(read_image("selected.png"), 146, 132), source_colour);
 
-  for (const char* wrong :
-       {"srcgrid:9.0", "srcgrid:0.99", "nosuch:0.0", "srcgrid:0", "srcgrid:a.1"}) {
+  // Points the node does not show fail the command (malformed ones are usage
+  // errors, before anything is loaded).
+  for (const char* wrong : {"srcgrid:9.0", "srcgrid:0.99", "nosuch:0.0"}) {
     run = morvane("draw '" + kExample + "' -o wrong.png --select " + wrong);
     EXPECT_EQ(run.status, 1) << wrong;
     EXPECT_THAT(run.err, HasSubstr(std::string("--select ") + wrong)) << wrong;

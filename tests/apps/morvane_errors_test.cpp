@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include <cmath>
+#include <regex>
 
 #include "program_runner.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 class ErrorTest : public ProgramTest {
@@ -232,20 +234,97 @@ TEST_F(ErrorTest, ScriptThatCannotBeReadIsNamed) {
             "morvane: the script empty.zy has no Write node, so there is nothing to render.\n");
 }
 
+// A command line that cannot be run as given is a usage error: "morvane: "
+// and the mistake in one sentence, with the real range where a value is out
+// of it, then where the options are listed; status 2, nothing loaded or
+// written.
 TEST_F(ErrorTest, CommandLineMistakesAreUsageErrors) {
   write_file("s.zy", "Constant { name C }\nWrite { name W inputs {C} file out.png }\n");
-  for (const char* args : {"", "render", "render s.zy --frames 5-2", "render s.zy --frames x",
-                           "render s.zy --threads -1", "paint s.zy"}) {
-    SCOPED_TRACE(args);
-    const RunResult run = morvane(args);
-    EXPECT_NE(run.status, 0);
-    EXPECT_NE(run.err, "");
+  const struct {
+    const char* args;
+    std::string first_line;
+    const char* command;  // whose --help the second line names
+  } cases[] = {
+      {"", "A subcommand is required.", ""},
+      {"paint s.zy",
+       "'paint' is not a command; the commands are render, script, view, farm, draw and track.",
+       ""},
+      {"render", "SCRIPT is required.", " render"},
+      {"render s.zy --bogus", "The following argument was not expected: --bogus.", " render"},
+      {"render s.zy --frames 5-2", "The frame range '5-2' ends before it begins.", " render"},
+      {"render s.zy --frames x",
+       "The frame range 'x' is not of the form A-B or A (whole frame numbers).", " render"},
+      {"render s.zy --frames 2147483640-2147483647",
+       "The frame range '2147483640-2147483647' names frame 2147483640, beyond the frames "
+       "-999999999 to 999999999 that a range may hold.",
+       " render"},
+      {"farm s.zy --frames 1-99999999999999999999",
+       "The frame range '1-99999999999999999999' names frame 99999999999999999999, beyond the "
+       "frames -999999999 to 999999999 that a range may hold.",
+       " farm"},
+      {"render s.zy --threads -1", "--threads: expected a whole number from 0 to 1024, not -1.",
+       " render"},
+      {"render s.zy --threads 2x", "--threads: expected a whole number from 0 to 1024, not 2x.",
+       " render"},
+      {"render s.zy --proxy 0", "--proxy: expected a number above 0 and at most 1, not 0.",
+       " render"},
+      {"farm s.zy --chunk 0", "--chunk: expected a whole number from 1 to 2147483647, not 0.",
+       " farm"},
+      {"farm s.zy --chunk 99999999999",
+       "--chunk: expected a whole number from 1 to 2147483647, not 99999999999.", " farm"},
+      {"farm s.zy --retries -1", "--retries: expected a whole number from 0 to 2147483647, not -1.",
+       " farm"},
+      {"farm s.zy --max-running 1.5",
+       "--max-running: expected a whole number from 0 to 2147483647, not 1.5.", " farm"},
+      {"draw s.zy", "--output is required.", " draw"},
+      {"draw s.zy -o v.png --frame nan", "--frame: expected a finite number, not nan.", " draw"},
+      {"draw s.zy -o v.png --frame inf", "--frame: expected a finite number, not inf.", " draw"},
+      {"draw s.zy -o v.png --frame 1e999", "--frame: expected a finite number, not 1e999.",
+       " draw"},
+      {"draw s.zy -o v.png --zoom 0", "--zoom: expected a number above 0 and at most 64, not 0.",
+       " draw"},
+      {"draw s.zy -o v.png --select :1.0",
+       "--select :1.0: the knob's name is missing before the ':'; expected KNOB:CURVE.POINT, "
+       "curve and point counted from 0 (e.g. srcgrid:0.2).",
+       " draw"},
+      {"draw s.zy -o v.png --select srcgrid:0",
+       "--select srcgrid:0: there is no '.' between the curve and the point; expected "
+       "KNOB:CURVE.POINT, curve and point counted from 0 (e.g. srcgrid:0.2).",
+       " draw"},
+      {"draw s.zy -o v.png --select srcgrid:a.1",
+       "--select srcgrid:a.1: the curve must be a whole number from 0 to 4095; expected "
+       "KNOB:CURVE.POINT, curve and point counted from 0 (e.g. srcgrid:0.2).",
+       " draw"},
+      {"draw s.zy -o v.png --select srcgrid:0.1,srcgrid1.2",
+       "--select srcgrid1.2: there is no ':' after the knob's name; expected KNOB:CURVE.POINT, "
+       "curve and point counted from 0 (e.g. srcgrid:0.2).",
+       " draw"},
+      {"view s.zy --width 10", "--width: expected a whole number from 400 to 16384, not 10.",
+       " view"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    // LD_DEBUG shows that a usage error loads no library of the host.
+    const RunResult run = morvane(c.args, "LD_DEBUG=files");
+    EXPECT_EQ(run.status, 2);
+    std::string err;
+    for (size_t at = 0, end; at < run.err.size(); at = end + 1) {
+      end = run.err.find('\n', at);
+      if (end == std::string::npos) end = run.err.size();
+      const std::string line = run.err.substr(at, end - at);
+      EXPECT_THAT(line, Not(HasSubstr("libZyHost"))) << "a library of the host was loaded";
+      // The loader's lines start with the process id.
+      if (!std::regex_search(line, std::regex("^ *[0-9]+:"))) err += line + "\n";
+    }
+    EXPECT_EQ(err, "morvane: " + c.first_line + "\nRun 'morvane" + c.command +
+                       " --help' for its options.\n");
   }
   EXPECT_THAT(files(), ElementsAre("s.zy"));
   const RunResult help = morvane("--help");
   EXPECT_EQ(help.status, 0);
   EXPECT_THAT(help.out, HasSubstr("render"));
   EXPECT_THAT(help.out, HasSubstr("ZY_PLUGIN_PATH"));
+  EXPECT_EQ(help.err, "");
 }
 
 }  // namespace
