@@ -5,12 +5,22 @@
 // Everything complete before it is applied (a value, or a frame and value
 // pair); nothing after it is, since a stream in its failure state reads
 // nothing more and no later number could be placed reliably.
+//
+// Positions are floats: a value that reads as a double but lies beyond a
+// float's range (or a move that would take a point there) would be stored
+// as infinity and saved as a number no script reads back. It is not
+// applied, and the node warns naming the knob, the point and the value.
 #include "handle_text.h"
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstring>
+#include <iostream>
 #include <sstream>
 #include <vector>
 
+#include "Zy/Image/Op.h"
 #include "curve_edits.h"
 #include "curves/grid_knob.h"
 #include "handle_index.h"
@@ -66,17 +76,52 @@ bool is_position_channel(int channel) {
   return channel == 0 || channel == 1;
 }
 
-// Moves every point of `set` whose handle the host has selected by (dx, dy).
-void move_selected(const Grid_Knob& k, ViewerContext* ctx, StrokeSet& set, float dx, float dy) {
+bool fits_float(double value) {
+  return std::isfinite(value) && std::fabs(value) <= FLT_MAX;
+}
+
+// Warns the user through the knob's node (the standard error stream
+// without one).
+void warn(const Grid_Knob& k, const std::string& message) {
+  if (const Zy::Image::Op* op = k.op())
+    op->warning(message);
+  else
+    std::cerr << message << '\n';
+}
+
+std::string number_text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
+}
+
+// `what` names the handle ("point 2 of curve 1"); the jack's moves leave
+// the selected points, a point's text that point.
+void warn_out_of_range(const Grid_Knob& k, const std::string& what, double value) {
+  const bool jack = what.rfind("the transform jack", 0) == 0;
+  warn(k, "The text handed to " + what + " of " + k.name() + " asks for " + number_text(value) +
+              ", beyond the positions a float holds (" + number_text(FLT_MAX) + " either way); " +
+              (jack ? "the selected points were left where they are."
+                    : "the point was left where it is."));
+}
+
+// Moves every point of `set` whose handle the host has selected by (dx, dy),
+// unless that would take one beyond a float's range: then none moves and
+// the answer is false.
+bool move_selected(const Grid_Knob& k, ViewerContext* ctx, StrokeSet& set, float dx, float dy) {
+  std::vector<ControlPoint*> selected;
   for (size_t i = 0; i < set.curves.size(); ++i) {
     for (size_t j = 0; j < set.curves[i].points.size(); ++j) {
       if (!k.is_selected(ctx, point_callback,
                          point_handle(static_cast<int>(i), static_cast<int>(j))))
         continue;
-      set.curves[i].points[j].x += dx;
-      set.curves[i].points[j].y += dy;
+      ControlPoint& p = set.curves[i].points[j];
+      if (!std::isfinite(p.x + dx) || !std::isfinite(p.y + dy)) return false;
+      selected.push_back(&p);
     }
   }
+  for (ControlPoint* p : selected) p->x += dx, p->y += dy;
+  return true;
 }
 
 }  // namespace
@@ -91,21 +136,37 @@ bool read_point_text(Grid_Knob& k, ViewerContext* ctx, int index) {
     return &k.current_curves.curves[static_cast<size_t>(h.curve)]
                 .points[static_cast<size_t>(h.point)];
   };
+  const std::string which =
+      "point " + std::to_string(h.point) + " of curve " + std::to_string(h.curve);
   if (starts_with(text, kValuesMarker, kValuesLength)) {
     ControlPoint* p = point();
     if (!p) return false;
     std::istringstream in(text + kValuesLength);
     int n = 0;
-    double v = 0.0;
     in >> n;
-    if (n > 0 && in >> v) p->x = static_cast<float>(v);
-    if (n > 1 && in >> v) p->y = static_cast<float>(v);
+    double position[2] = {p->x, p->y};
+    for (int i = 0; i < std::min(n, 2); ++i) {
+      double v = 0.0;
+      // A number too large even for a double fails to read as its largest.
+      const bool read = static_cast<bool>(in >> v);
+      if (!read && std::fabs(v) != DBL_MAX) break;
+      if (!read || !fits_float(v)) {
+        warn_out_of_range(k, which, v);
+        return true;
+      }
+      position[i] = v;
+    }
+    p->x = static_cast<float>(position[0]), p->y = static_cast<float>(position[1]);
     set_keyshape(k.keyshapes, shown_frame(k), k.current_curves);
   } else if (starts_with(text, kKeyframesMarker, kKeyframesLength)) {
     std::istringstream in(text + kKeyframesLength);
     for (const ChannelRecord& record : read_records(in)) {
       if (!is_position_channel(record.channel)) continue;
       for (const Key& key : record.keys) {
+        if (!fits_float(key.value)) {
+          warn_out_of_range(k, which + " at frame " + number_text(key.frame), key.value);
+          continue;
+        }
         // Derives the curves of that frame unless it is the cached one.
         k.evaluate(key.frame);
         ControlPoint* p = point();
@@ -139,9 +200,14 @@ bool read_jack_text(Grid_Knob& k, ViewerContext* ctx) {
     if (n > 0 && in >> v) target.x = v;
     if (n > 1 && in >> v) target.y = v;
     const Vector2 d = target - k.jack_center - k.jack_offset;
-    move_selected(k, ctx, k.current_curves, d.x, d.y);
-    k.jack_offset = k.jack_offset + d;
-    commit_autokey(k, shown_frame(k));
+    if (move_selected(k, ctx, k.current_curves, d.x, d.y)) {
+      k.jack_offset = k.jack_offset + d;
+      commit_autokey(k, shown_frame(k));
+    } else {
+      warn_out_of_range(k, "the transform jack",
+                        std::fabs(target.x) > std::fabs(target.y) ? static_cast<double>(target.x)
+                                                                  : static_cast<double>(target.y));
+    }
   } else if (starts_with(text, kKeyframesMarker, kKeyframesLength)) {
     const float shown = static_cast<float>(shown_frame(k));
     std::istringstream in(text + kKeyframesLength);
@@ -158,10 +224,14 @@ bool read_jack_text(Grid_Knob& k, ViewerContext* ctx) {
       const bool along_x = record.channel == 0;
       for (const Key& key : record.keys) {
         const float d = static_cast<float>(key.value) - (along_x ? jack.x : jack.y);
-        if (key.frame == static_cast<double>(shown)) (along_x ? shown_move.x : shown_move.y) = d;
         auto found = k.keyshapes.find(key.frame);
         if (found == k.keyshapes.end()) continue;  // a frame that is not finite keeps no key
-        move_selected(k, ctx, *found->second, along_x ? d : 0.0f, along_x ? 0.0f : d);
+        if (!fits_float(key.value) ||
+            !move_selected(k, ctx, *found->second, along_x ? d : 0.0f, along_x ? 0.0f : d)) {
+          warn_out_of_range(k, "the transform jack at frame " + number_text(key.frame), key.value);
+          continue;
+        }
+        if (key.frame == static_cast<double>(shown)) (along_x ? shown_move.x : shown_move.y) = d;
       }
     }
     k.jack_offset = k.jack_offset + shown_move;

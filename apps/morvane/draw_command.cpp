@@ -130,7 +130,7 @@ int run_draw(const DrawRequest& request) {
     viewer.set_view(static_cast<float>(request.zoom), Vector2(0.0f, 0.0f));
 
     select_points(viewer, node, request.select);
-    apply_viewer_events(viewer, events);
+    apply_viewer_events(viewer, events, request.events);
 
     if (!request.save.empty()) save_script(*graph, request.save);
 

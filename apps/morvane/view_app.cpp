@@ -310,17 +310,6 @@ void ViewApp::handle_key(const InputEvent& event) {
   if (!code) return;
   const int state = viewer_state(event.mods);
   viewer.hover(pane_.viewer_x(event.x), pane_.viewer_y(event.y));
-  if (code == Zy::Image::DeleteKey) {
-    // "delete point" of the point under the pointer, without showing its menu.
-    const float x = pane_.viewer_x(event.x), y = pane_.viewer_y(event.y);
-    menu_.arm_shortcut(Zy::Image::DeleteKey);
-    document_.node().undo_stack().begin_action();
-    viewer.press(x, y, 3, state);
-    viewer.release(x, y, state);
-    document_.node().undo_stack().end_action();
-    menu_.arm_shortcut(0);
-    return;
-  }
   viewer.key(code, state);
 }
 

@@ -67,16 +67,7 @@ int glfw_key(int shortcut) {
 
 }  // namespace
 
-int ViewMenu::choose_shortcut(const Zy::Image::Menu& menu) {
-  const int key = shortcut_;
-  shortcut_ = 0;
-  for (const auto& item : menu.items())
-    if (item.shortcut == key) return item.id;
-  return 0;
-}
-
 int ViewMenu::choose(const Zy::Image::Menu& menu, float x, float y) {
-  if (shortcut_) return choose_shortcut(menu);
   const FrozenFrame frozen(window_.width(), window_.height());
   widgets_.forget("menu:");
   std::cout << "menu open" << std::endl;

@@ -3,9 +3,8 @@
 // middle of a press, so the menu runs its own frames (drawing the window as
 // it was, with the menu over it at the pointer) until an item is chosen or
 // the menu is dismissed (a click elsewhere, Escape). An item's shortcut key
-// chooses it while the menu is open. With a shortcut armed, the item with
-// that shortcut is chosen without showing the menu (the Delete key over a
-// point).
+// chooses it while the menu is open; outside it, the Viewer chooses the item
+// of the Delete key itself, without asking.
 #pragma once
 
 #include "Zy/Image/Menu.h"
@@ -21,15 +20,10 @@ class ViewMenu {
   // Shows `menu` at window position (x, y); answers the chosen item's id or
   // 0. Prints "menu open" and the items' rectangles ("widget menu:LABEL").
   int choose(const Zy::Image::Menu& menu, float x, float y);
-  // The next choose() answers the item whose shortcut is `key` (0: none).
-  void arm_shortcut(int key) { shortcut_ = key; }
 
  private:
-  int choose_shortcut(const Zy::Image::Menu& menu);
-
   ViewWindow& window_;
   WidgetLog& widgets_;
-  int shortcut_ = 0;
 };
 
 }  // namespace morvane

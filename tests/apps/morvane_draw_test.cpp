@@ -122,5 +122,115 @@ TEST_F(DrawTest, AMalformedEventsLineWritesNothing) {
   EXPECT_THAT(files(), ::testing::ElementsAre("edit.txt"));
 }
 
+// Events a viewer cannot take stop the command at their line, and nothing
+// is drawn or saved.
+TEST_F(DrawTest, EventsThatDoNotFitAreRefusedAtTheirLine) {
+  const struct {
+    const char* what;
+    std::string events;
+    std::string message;
+    const char* args = "";
+  } cases[] = {
+      {"a drag beyond a float", "press 80.5 156.5\ndrag 1e308 150.5\nrelease 1e308 150.5\n",
+       "edit.txt:2: expected X as a position within 3.40282e+38 pixels either way, not "
+       "\"1e308\"\n"},
+      {"handle text beyond a float", "text 1e300 156.5 :zarn:values: 2 1 2\n",
+       "edit.txt:1: expected X as a position within 3.40282e+38 pixels either way, not "
+       "\"1e300\"\n"},
+      {"a position the zoom takes beyond a float", "press 3.4e38 0\n",
+       "edit.txt:1: the position is beyond what the viewer can show at this zoom\n", " --zoom 2"},
+      {"a menu item the menu lacks", "menu 99\npress 80.5 156.5 right\nrelease 80.5 156.5\n",
+       "edit.txt:1: the menu that opened has no item 99; its items are 1 (delete point), 2 (delete "
+       "curve), 3 (open/close curve), and 0 dismisses it\n"},
+      {"a negative menu item", "menu -1\npress 80.5 156.5 right\n",
+       "edit.txt:1: the menu item id -1 is below 0; menu items count from 1, and 0 dismisses the "
+       "menu\n"},
+      {"a long word of control bytes", "press 1 2 " + std::string(70, '\x1b') + "\n",
+       "edit.txt:1: unknown modifier \"" +
+           [] {
+             std::string escaped;
+             for (int i = 0; i < 60; ++i) escaped += "\\x1b";
+             return escaped;
+           }() +
+           "...\"; modifiers are shift, ctrl and alt joined by +\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    write_file("edit.txt", c.events);
+    const RunResult run =
+        morvane("draw '" + kExample + "' -o view.png --events edit.txt --save edited.zy" + c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvane: " + c.message);
+    EXPECT_THAT(files(), ::testing::ElementsAre("edit.txt"));
+  }
+}
+
+// Handle text that a float cannot hold leaves the point where it was, with
+// a warning naming the knob, the point and the value; the script is saved
+// without a number it could not read back.
+TEST_F(DrawTest, HandleTextBeyondAFloatLeavesThePointAndWarns) {
+  write_file("text.txt", "text 80.5 156.5 :zarn:values: 2 1e300 1e300\n");
+  const RunResult run =
+      morvane("draw '" + kExample + "' -o view.png --events text.txt --save edited.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err,
+            "morvane: warning: Node Morph: The text handed to point 0 of curve 0 of srcgrid asks "
+            "for 1e+300, beyond the positions a float holds (3.40282e+38 either way); the point "
+            "was left where it is.\n");
+  const std::string saved = read_file("edited.zy");
+  EXPECT_THAT(saved, HasSubstr("80.5 156.5 0.666667 19 -0.666667 -19 0"));
+  EXPECT_THAT(saved, Not(HasSubstr("nan")));
+  EXPECT_THAT(saved, Not(HasSubstr("inf")));
+  const RunResult again = morvane("script edited.zy");
+  ASSERT_EQ(again.status, 0) << again.err;
+  EXPECT_EQ(again.out, saved);
+}
+
+// "key Delete" over a point does what the Delete key does in the window:
+// the menu's "delete point", in both knobs.
+TEST_F(DrawTest, TheDeleteKeyDeletesThePointUnderThePointer) {
+  write_file("key.txt", "press 125.5 141.5\nrelease 125.5 141.5\nkey Delete\n");
+  write_file("menu.txt", "menu 1\npress 125.5 141.5 right\nrelease 125.5 141.5\n");
+  RunResult run = morvane("draw '" + kExample + "' -o key.png --events key.txt --save key.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = morvane("draw '" + kExample + "' -o menu.png --events menu.txt --save menu.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string saved = read_file("key.zy");
+  EXPECT_THAT(saved, Not(HasSubstr("125.5 141.5"))) << "the source point is gone";
+  EXPECT_THAT(saved, HasSubstr("108.5 136.5")) << "its curve's other points stay";
+  EXPECT_EQ(saved, read_file("menu.zy"));
+  EXPECT_NE(saved, read_file(kExample));
+}
+
+// The border curve's points have no tangents. With two of them selected and
+// the pointer on one, an arrow key moves both points; it does not grow a
+// tangent out of the one under the pointer. (Both curve sets show the same
+// border; the destination set's points are drawn over the source set's and
+// take the clicks.)
+TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
+  write_file("nudge.txt",
+             "press 0 0\nrelease 0 0\n"
+             "press 300 0 shift\nrelease 300 0 shift\n"
+             "key Up\n");
+  const RunResult run =
+      morvane("draw '" + kExample + "' -o view.png --events nudge.txt --save nudged.zy");
+  ASSERT_EQ(run.status, 0) << run.err;
+  const std::string saved = read_file("nudged.zy");
+  const std::string dstgrid =
+      saved.substr(saved.find("dstgrid"), saved.find("distortion") - saved.find("dstgrid"));
+  // The current curves and the key at frame 1 (autokey) both hold the move,
+  // the key at frame 24 does not.
+  const auto count = [&dstgrid](const std::string& line) {
+    size_t n = 0;
+    for (size_t at = dstgrid.find(line); at != std::string::npos; at = dstgrid.find(line, at + 1))
+      ++n;
+    return n;
+  };
+  EXPECT_EQ(count(" 0 1 0 0 0 0 0\n"), 2u) << dstgrid;
+  EXPECT_EQ(count(" 300 1 0 0 0 0 0\n"), 2u);
+  EXPECT_EQ(count(" 0 0 0 0 0 0 0\n"), 1u);
+  EXPECT_EQ(count(" 300 0 0 0 0 0 0\n"), 1u) << "no tangent grew";
+}
+
 }  // namespace
 }  // namespace morvane_test

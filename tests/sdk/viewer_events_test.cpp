@@ -79,6 +79,13 @@ TEST(ViewerEventText, NamesTheFileAndLineOfAMalformedLine) {
            Case{"menu two", "expected a menu item id as a whole number"},
            Case{"frame", "expected a frame but the line ends"},
            Case{"text 1", "expected Y"},
+           Case{"press 1e308 2",
+                "expected X as a position within 3.40282e+38 pixels either way, not \"1e308\""},
+           Case{"drag 1 -3.5e38", "expected Y as a position within 3.40282e+38 pixels"},
+           Case{"text 1e39 0 :zarn:values: 1 2", "expected X as a position within"},
+           Case{"menu -1",
+                "the menu item id -1 is below 0; menu items count from 1, and 0 dismisses the "
+                "menu"},
        }) {
     try {
       parse_viewer_events(std::string("press 0 0\n# fine\n") + c.line + "\nfoo\n", "edit.txt");
@@ -86,6 +93,37 @@ TEST(ViewerEventText, NamesTheFileAndLineOfAMalformedLine) {
     } catch (const ScriptError& e) {
       EXPECT_THAT(e.what(), ::testing::StartsWith("edit.txt:3: ")) << c.line;
       EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message)) << c.line;
+    }
+  }
+}
+
+// A message quotes at most 60 bytes of the word at fault, never splitting a
+// UTF-8 character, and escapes control bytes, quotes and backslashes, so
+// binary or a huge word gives a readable line.
+TEST(ViewerEventText, QuotesAShortAndPrintablePartOfTheWordAtFault) {
+  struct Case {
+    std::string line;
+    std::string message;
+  };
+  const std::string long_word(100, 'w');
+  const std::string accents = std::string(59, 'a') + "\xc3\xa9tude";  // the 2-byte e at 59
+  for (const Case& c : {
+           Case{"key " + long_word,
+                "edit.txt:1: unknown key \"" + std::string(60, 'w') +
+                    "...\"; keys are Left, Right, Up, Down, Delete and letters"},
+           Case{"press 1 2 " + accents, "edit.txt:1: unknown modifier \"" + std::string(59, 'a') +
+                                            "...\"; modifiers are shift, ctrl and alt joined by +"},
+           Case{std::string("hov\x01\x1b[2J\x7f\"\\er"),
+                "edit.txt:1: unknown event \"hov\\x01\\x1b[2J\\x7f\\\"\\\\er\"; events are "
+                "press, drag, release, key, menu, text and frame"},
+           Case{std::string("press 1 2\x00x", 11),
+                "edit.txt:1: expected Y as a finite number, not \"2\\x00x\""},
+       }) {
+    try {
+      parse_viewer_events(c.line, "edit.txt");
+      ADD_FAILURE() << "accepted: " << c.line;
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.what(), c.message);
     }
   }
 }

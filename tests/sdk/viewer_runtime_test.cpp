@@ -346,6 +346,44 @@ TEST_F(ViewerRuntime, AsksTheMenuChooserAndReportsOnlyItemsOfTheMenu) {
   }
 }
 
+// The Delete key over a handle chooses its menu's item of that shortcut
+// without asking the chooser: a right press and release there. Over
+// nothing, or with no such item, nothing is chosen.
+TEST_F(ViewerRuntime, TheDeleteKeyChoosesTheMenuItemOfItsShortcut) {
+  knob().points = {{10.0f, 10.0f}, {50.0f, 10.0f}};
+  knob().menu.add("first", 0, 1);
+  knob().menu.add("remove", DeleteKey, 2);
+  int asked = 0;
+  viewer.set_menu_chooser([&](const Menu&, float, float) { return ++asked, 1; });
+  viewer.hover(50.0f, 11.0f);
+  EXPECT_TRUE(viewer.key(DeleteKey, SHIFT));
+  EXPECT_EQ(knob().menu_answer, 2);
+  EXPECT_EQ(asked, 0);
+  ASSERT_FALSE(knob().calls.empty());
+  const Call& press = knob().calls.front();
+  EXPECT_EQ(press.event, PUSH);
+  EXPECT_EQ(press.index, 1) << "the point under the pointer";
+  EXPECT_EQ(press.key, 3) << "as the right button";
+  EXPECT_TRUE(viewer.selection().empty()) << "the selection stays as it was";
+
+  knob().menu_answer = -1;
+  knob().calls.clear();
+  viewer.hover(30.0f, 50.0f);
+  EXPECT_FALSE(viewer.key(DeleteKey, 0));
+  EXPECT_TRUE(knob().calls.empty()) << "nothing under the pointer";
+
+  PathKnob& k = knob();
+  k.menu = Menu();
+  k.menu.add("first", 0, 1);
+  viewer.hover(10.0f, 10.0f);
+  viewer.key(DeleteKey, 0);
+  EXPECT_EQ(k.menu_answer, NO_EVENT) << "no item has the shortcut";
+  EXPECT_EQ(asked, 0);
+  viewer.press(10.0f, 10.0f, 3, 0);
+  viewer.release(10.0f, 10.0f, 0);
+  EXPECT_EQ(asked, 1) << "a right click still asks";
+}
+
 TEST(OffscreenContext, RejectsAFramebufferItCannotMake) {
   EXPECT_THROW(gl().resize(0, 10), Zy::Image::Error);
   EXPECT_THROW(gl().resize(10, -1), Zy::Image::Error);

@@ -4,7 +4,12 @@
 // opening and closing a curve twice, a dismissed menu, a Shift nudge of a
 // tangent end, and the values and keyframes texts on a point and on the
 // jack centre, malformed and misspelt ones included.
+#include <gmock/gmock.h>
+
+#include <algorithm>
+
 #include "Zy/Host/HostKnobs.h"
+#include "Zy/Host/MessageSink.h"
 #include "Zy/Image/Menu.h"
 #include "tests/curves/curve_builders.h"
 #include "viewer/curve_menu.h"
@@ -18,6 +23,11 @@ using Zarn::Morvane::testing::tagged_set;
 using Zy::Image::SHIFT;
 
 constexpr int kDeletePoint = 1, kToggleClosed = 3;
+
+// A point's position and tangents, for comparing and printing.
+std::array<float, 6> fields(const ControlPoint& p) {
+  return {p.x, p.y, p.in_dx, p.in_dy, p.out_dx, p.out_dy};
+}
 
 std::vector<const StrokeSet*> every_set(const Grid_Knob& k) {
   std::vector<const StrokeSet*> sets = {&k.current_curves};
@@ -123,6 +133,31 @@ TEST_F(MenuTest, AShiftNudgeOfATangentEndMirrorsTheOtherTangent) {
   EXPECT_FALSE(viewer.key('q', 0)) << "not a nudge key";
 }
 
+// The border curve's points have no tangents: with one selected, its
+// zero-length tangent handles lie on it, and a nudge with the pointer there
+// moves the point (and every other selected point), not a tangent end.
+TEST_F(MenuTest, ANudgeOverAPointWithoutTangentsMovesThePoint) {
+  src().current_curves.curves =
+      curves({{point(0, 0), point(300, 0), point(300, 200), point(0, 200)}}, {0}).curves;
+  select(0, 0);
+  select(0, 1);
+  const auto on_point = screen(300, 0);
+  viewer.hover(on_point.x, on_point.y);
+  EXPECT_TRUE(viewer.key(Zy::Image::UpArrowKey, 0));
+  EXPECT_EQ(fields(src_point(0, 0)), fields(point(0, 1))) << "every selected point moves";
+  EXPECT_EQ(fields(src_point(0, 1)), fields(point(300, 1)))
+      << "with its tangents still of length 0";
+  EXPECT_EQ(fields(src_point(0, 2)), fields(point(300, 200))) << "not selected";
+
+  // A tangent of its own still takes the key over its end.
+  src().current_curves.curves[0].points[1] = point(300, 1, 0, 0, 0, 20);
+  const auto tangent_end = screen(300, 21);
+  viewer.hover(tangent_end.x, tangent_end.y);
+  EXPECT_TRUE(viewer.key(Zy::Image::RightArrowKey, 0));
+  EXPECT_EQ(fields(src_point(0, 1)), fields(point(300, 1, 0, 0, 1, 20)));
+  EXPECT_EQ(fields(src_point(0, 0)), fields(point(0, 1)));
+}
+
 // A run of nudges is one undo step: a single undo takes the point back
 // from where three presses of an arrow key left it.
 TEST_F(MenuTest, ARunOfNudgesIsUndoneAtOnce) {
@@ -193,6 +228,47 @@ TEST_F(TextTest, ValuesAndKeyframesOnAPoint) {
   }
 }
 
+// Numbers a double holds but a float does not (1e300, or beyond a double:
+// 1e999) leave the point where it is, warn once naming the knob, the point
+// and the value, and set no key.
+TEST_F(TextTest, PositionsBeyondAFloatLeaveThePointAndWarn) {
+  struct Case {
+    const char* text;
+    const char* warning;
+    Keys keys;
+    std::pair<float, float> shown;  // point 1 afterwards, at the shown frame
+  };
+  const Case cases[] = {
+      {":zarn:values: 2 1e300 1e300",
+       "Node Morvane1: The text handed to point 1 of curve 0 of srcgrid asks for 1e+300, beyond "
+       "the positions a float holds (3.40282e+38 either way); the point was left where it is.\n",
+       {},
+       {100, 100}},
+      {":zarn:values: 2 10 -1e39", "asks for -1e+39, beyond", {}, {100, 100}},
+      {":zarn:values: 1 1e999", "asks for 1.79769e+308, beyond", {}, {100, 100}},
+      {":zarn:keyframes: 1 1 2 1 1e300 5 50",
+       "The text handed to point 1 of curve 0 at frame 1 of srcgrid asks for 1e+300",
+       {{5.0, {100, 50}}},
+       {100, 50}},  // the one key there is, held
+  };
+  struct Recorder : MessageSink {
+    void report(Severity, const std::string& message) override { text += message + "\n"; }
+    std::string text;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    SetUp();
+    Recorder recorder;
+    node->set_message_sink(recorder);
+    EXPECT_TRUE(text(100, 100, c.text));
+    EXPECT_EQ(keys(), c.keys);
+    viewer.registered_handles();
+    EXPECT_EQ(std::make_pair(src_point(0, 1).x, src_point(0, 1).y), c.shown);
+    EXPECT_THAT(recorder.text, ::testing::HasSubstr(c.warning));
+    EXPECT_EQ(std::count(recorder.text.begin(), recorder.text.end(), '\n'), 1);
+  }
+}
+
 TEST_F(TextTest, TextOnATangentEndIsRefused) {
   select(0, 1);
   EXPECT_FALSE(text(140, 100, ":zarn:values: 2 10 20"));
@@ -225,6 +301,30 @@ TEST_F(JackTextTest, ValuesMoveTheSelectedPointsAndTheJack) {
   EXPECT_EQ(src().jack_offset, Zy::Image::Vector2(10, 0));
   ASSERT_EQ(src().keyshapes.count(1.0), 1u) << "autokey";
   EXPECT_EQ(x_in(1.0, 0), 70.0f);
+}
+
+// A jack move that would take a selected point beyond a float's range
+// moves none of them, nor the jack.
+TEST_F(JackTextTest, AMoveBeyondAFloatMovesNothing) {
+  src().current_curves.curves[1].points[0].x = 3e38f;
+  registrations();
+  const float jack_x = src().jack_center.x;
+  struct Recorder : MessageSink {
+    void report(Severity, const std::string& message) override { text += message + "\n"; }
+    std::string text;
+  };
+  Recorder recorder;
+  node->set_message_sink(recorder);
+  EXPECT_TRUE(text(jack_x, 100, ":zarn:values: 1 3.3e38"));
+  EXPECT_EQ(src_point(0, 0).x, 60.0f);
+  EXPECT_EQ(src_point(1, 0).x, 3e38f);
+  EXPECT_EQ(src().jack_offset, Zy::Image::Vector2(0, 0));
+  EXPECT_THAT(recorder.text, ::testing::HasSubstr("The text handed to the transform jack of "
+                                                  "srcgrid asks for 3.3e+38"));
+  recorder.text.clear();
+  EXPECT_TRUE(text(jack_x, 100, ":zarn:keyframes: 1 0 1 5 1e300"));
+  EXPECT_EQ(x_in(5.0, 0), 60.0f) << "the key is set, its points left where they were";
+  EXPECT_THAT(recorder.text, ::testing::HasSubstr("the transform jack at frame 5 of srcgrid"));
 }
 
 // Keys x = 110 at frame 1 and x = 120 at frame 5 with the jack at x = 100:

@@ -332,24 +332,52 @@ bool Viewer::release(float x, float y, int state) {
   return took;
 }
 
+std::vector<Handle> Viewer::key_targets() const {
+  const Handle* under = registry_.pick(pointer_, false);
+  if (under && under->kind == Knob::POSITION) {
+    const auto on_it = [under](const Handle& h) {
+      return h.kind == Knob::SELECTABLE && h.position.x == under->position.x &&
+             h.position.y == under->position.y;
+    };
+    const auto& handles = registry_.handles();
+    const auto point = std::find_if(handles.rbegin(), handles.rend(), on_it);
+    if (point == handles.rend()) return {*under};
+    under = &*point;
+  }
+  std::vector<Handle> targets;
+  for (const Handle& h : registry_.handles())
+    if (h.kind == Knob::SELECTABLE && is_selected(h.key())) targets.push_back(h);
+  if (targets.empty() && under) targets.push_back(*under);
+  return targets;
+}
+
 bool Viewer::key(int code, int state) {
+  if (code == DeleteKey) return choose_shortcut(code, state);
   state_ = state;
   key_ = code;
   run_pass(KEY);
-  std::vector<Handle> targets;
-  const Handle* under = registry_.pick(pointer_, false);
-  if (under && under->kind == Knob::POSITION) {
-    targets.push_back(*under);
-  } else {
-    for (const Handle& h : registry_.handles())
-      if (h.kind == Knob::SELECTABLE && is_selected(h.key())) targets.push_back(h);
-    if (targets.empty() && under) targets.push_back(*under);
-  }
+  const std::vector<Handle> targets = key_targets();
   bool took = false;
   begin_action();
   for (const Handle& h : targets) took = call(h, KEY) || took;
   end_action();
   return took;
+}
+
+bool Viewer::choose_shortcut(int key, int state) {
+  struct Armed {
+    Armed(int& shortcut, int key) : shortcut(shortcut) { shortcut = key; }
+    ~Armed() { shortcut = 0; }
+    int& shortcut;
+  } armed(shortcut_, key);
+  struct Action {
+    explicit Action(Viewer& v) : viewer(v) { viewer.begin_action(); }
+    ~Action() { viewer.end_action(); }
+    Viewer& viewer;
+  } action(*this);
+  const Vector2 at = pointer_;
+  const bool took = press(at.x, at.y, 3, state);
+  return release(at.x, at.y, state) || took;
 }
 
 bool Viewer::text(float x, float y, const std::string& text) {
@@ -371,7 +399,13 @@ void Viewer::hover(float x, float y) {
 }
 
 void Viewer::menu(Menu* menu) {
-  const int chosen = menu && chooser_ ? chooser_(*menu, pointer_.x, pointer_.y) : 0;
+  int chosen = 0;
+  if (menu && shortcut_) {
+    for (const Menu::Item& item : menu->items())
+      if (item.shortcut == shortcut_) chosen = item.id;
+  } else if (menu && chooser_) {
+    chosen = chooser_(*menu, pointer_.x, pointer_.y);
+  }
   const bool known = menu && chosen != 0 &&
                      std::any_of(menu->items().begin(), menu->items().end(),
                                  [chosen](const Menu::Item& item) { return item.id == chosen; });

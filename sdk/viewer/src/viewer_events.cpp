@@ -3,10 +3,13 @@
 #include "Zy/Host/ViewerEvents.h"
 
 #include <cctype>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 
 #include "Zy/Host/Script.h"
 
@@ -15,6 +18,36 @@ namespace Zy::Host {
 namespace {
 
 using Kind = ViewerEventLine::Kind;
+
+// The most characters of a word a message quotes.
+constexpr size_t kQuotedLength = 60;
+
+// `word` in double quotes for a message: at most kQuotedLength bytes of it,
+// cut where no UTF-8 character is split ("..." after), with control bytes,
+// quotes and backslashes escaped, so that a line of binary or a very long
+// word cannot garble the message.
+std::string quoted(std::string_view word) {
+  size_t length = word.size();
+  if (length > kQuotedLength) {
+    length = kQuotedLength;
+    while (length > 0 && (static_cast<unsigned char>(word[length]) & 0xc0) == 0x80) --length;
+  }
+  std::string text = "\"";
+  for (const char c : word.substr(0, length)) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      text += '\\';
+      text += c;
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      text += escaped;
+    } else {
+      text += c;
+    }
+  }
+  return text + (length < word.size() ? "...\"" : "\"");
+}
 
 class LineReader {
  public:
@@ -41,22 +74,40 @@ class LineReader {
 
   double number(const char* what) { return read<double>(what, "a finite number"); }
   int integer(const char* what) { return read<int>(what, "a whole number"); }
+  // A position in image pixels: it must be a float too, as the viewer and
+  // the curves keep positions.
+  double position(const char* what) {
+    const std::string_view w = word();
+    const double value = parse<double>(w, what, "a finite number");
+    if (std::fabs(value) > FLT_MAX)
+      fail(std::string("expected ") + what + " as a position within " + float_bound() +
+           " pixels either way, not " + quoted(w));
+    return value;
+  }
 
   void end() {
     const std::string_view w = word();
-    if (!w.empty()) fail("unexpected \"" + std::string(w) + "\" at the end of the line");
+    if (!w.empty()) fail("unexpected " + quoted(w) + " at the end of the line");
   }
 
  private:
   template <typename T>
   T read(const char* what, const char* kind) {
-    const std::string_view w = word();
+    return parse<T>(word(), what, kind);
+  }
+  template <typename T>
+  T parse(std::string_view w, const char* what, const char* kind) const {
     if (w.empty()) fail(std::string("expected ") + what + " but the line ends");
     T value{};
     const auto [end, error] = std::from_chars(w.data(), w.data() + w.size(), value);
     if (error != std::errc() || end != w.data() + w.size() || !std::isfinite(value))
-      fail(std::string("expected ") + what + " as " + kind + ", not \"" + std::string(w) + "\"");
+      fail(std::string("expected ") + what + " as " + kind + ", not " + quoted(w));
     return value;
+  }
+  static std::string float_bound() {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(FLT_MAX));
+    return text;
   }
 
   void skip_blanks() {
@@ -82,9 +133,9 @@ int modifiers(std::string_view word, const LineReader& in) {
     else if (name == "alt")
       bit = ALT_LEFT;
     else
-      in.fail("unknown modifier \"" + std::string(name) +
-              "\"; modifiers are shift, ctrl and alt joined by +");
-    if (state & bit) in.fail("the modifier \"" + std::string(name) + "\" is given twice");
+      in.fail("unknown modifier " + quoted(name) +
+              "; modifiers are shift, ctrl and alt joined by +");
+    if (state & bit) in.fail("the modifier " + quoted(name) + " is given twice");
     state |= bit;
     if (plus == std::string_view::npos) return state;
     word.remove_prefix(plus + 1);
@@ -99,8 +150,7 @@ int key_code(std::string_view name, const LineReader& in) {
   if (name == "Delete") return DeleteKey;
   if (name.size() == 1 && std::isalpha(static_cast<unsigned char>(name[0])))
     return std::tolower(static_cast<unsigned char>(name[0]));
-  in.fail("unknown key \"" + std::string(name) +
-          "\"; keys are Left, Right, Up, Down, Delete and letters");
+  in.fail("unknown key " + quoted(name) + "; keys are Left, Right, Up, Down, Delete and letters");
 }
 
 ViewerEventLine read_event(std::string_view line, const std::string& file, int number) {
@@ -110,8 +160,8 @@ ViewerEventLine read_event(std::string_view line, const std::string& file, int n
   const std::string_view verb = in.word();
   if (verb == "press" || verb == "drag" || verb == "release") {
     e.kind = verb == "press" ? Kind::Press : verb == "drag" ? Kind::Drag : Kind::Release;
-    e.x = in.number("X");
-    e.y = in.number("Y");
+    e.x = in.position("X");
+    e.y = in.position("Y");
     bool have_mods = false, have_button = false;
     for (std::string_view w = in.word(); !w.empty(); w = in.word()) {
       if (e.kind == Kind::Press && (w == "left" || w == "right")) {
@@ -122,8 +172,8 @@ ViewerEventLine read_event(std::string_view line, const std::string& file, int n
         e.state = modifiers(w, in);
         have_mods = true;
       } else {
-        in.fail("unexpected \"" + std::string(w) + "\"; a " + std::string(verb) +
-                " takes X Y [MODS]" + (e.kind == Kind::Press ? " [left|right]" : ""));
+        in.fail("unexpected " + quoted(w) + "; a " + std::string(verb) + " takes X Y [MODS]" +
+                (e.kind == Kind::Press ? " [left|right]" : ""));
       }
     }
   } else if (verb == "key") {
@@ -137,19 +187,22 @@ ViewerEventLine read_event(std::string_view line, const std::string& file, int n
   } else if (verb == "menu") {
     e.kind = Kind::Menu;
     e.item = in.integer("a menu item id");
+    if (e.item < 0)
+      in.fail("the menu item id " + std::to_string(e.item) +
+              " is below 0; menu items count from 1, and 0 dismisses the menu");
     in.end();
   } else if (verb == "text") {
     e.kind = Kind::Text;
-    e.x = in.number("X");
-    e.y = in.number("Y");
+    e.x = in.position("X");
+    e.y = in.position("Y");
     e.text = std::string(in.rest());
   } else if (verb == "frame") {
     e.kind = Kind::Frame;
     e.frame = in.number("a frame");
     in.end();
   } else {
-    in.fail("unknown event \"" + std::string(verb) +
-            "\"; events are press, drag, release, key, menu, text and frame");
+    in.fail("unknown event " + quoted(verb) +
+            "; events are press, drag, release, key, menu, text and frame");
   }
   return e;
 }
@@ -174,20 +227,47 @@ std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const st
   return events;
 }
 
-void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events) {
-  auto answers = std::make_shared<std::deque<int>>();
-  viewer.set_menu_chooser([answers](const Menu&, float, float) {
+void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
+                         const std::string& file) {
+  auto fail = [&file](const ViewerEventLine& e, const std::string& what) {
+    throw ScriptError(ScriptPlace{file, e.line}.describe() + ": " + what);
+  };
+  // Menu answers wait, with their lines, for the menus the events open. An
+  // answer the menu does not offer dismisses it and fails the events once
+  // the viewer is done with the press: the plug-in's callbacks are not left
+  // by an exception.
+  struct Answer {
+    const ViewerEventLine* line;
+    int item;
+  };
+  auto answers = std::make_shared<std::deque<Answer>>();
+  auto refused = std::make_shared<std::optional<std::pair<const ViewerEventLine*, std::string>>>();
+  viewer.set_menu_chooser([answers, refused](const Menu& menu, float, float) {
     if (answers->empty()) return 0;
-    const int item = answers->front();
+    const Answer answer = answers->front();
     answers->pop_front();
-    return item;
+    if (answer.item == 0) return 0;
+    std::string items;
+    for (const Menu::Item& item : menu.items()) {
+      if (item.id == answer.item) return answer.item;
+      items += (items.empty() ? "" : ", ") + std::to_string(item.id) + " (" +
+               Menu::display_label(item.label) + ")";
+    }
+    if (!*refused)
+      *refused = std::make_pair(answer.line, "the menu that opened has no item " +
+                                                 std::to_string(answer.item) + "; its items are " +
+                                                 items + ", and 0 dismisses it");
+    return 0;
   });
   // Full-size image pixels to viewer pixels, through the proxy scale of the
-  // frame shown.
-  auto at = [&viewer](const ViewerEventLine& e) {
+  // frame shown; a position the zoom takes beyond a float's range is refused.
+  auto at = [&viewer, &fail](const ViewerEventLine& e) {
     const Vector2 image = viewer.node()->ui_context().to_proxy(
         Vector2(static_cast<float>(e.x), static_cast<float>(e.y)));
-    return viewer.to_viewer(image);
+    const Vector2 p = viewer.to_viewer(image);
+    if (!std::isfinite(p.x) || !std::isfinite(p.y))
+      fail(e, "the position is beyond what the viewer can show at this zoom");
+    return p;
   };
   for (const ViewerEventLine& e : events) {
     switch (e.kind) {
@@ -210,7 +290,7 @@ void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& eve
         viewer.key(e.key, e.state);
         break;
       case Kind::Menu:
-        answers->push_back(e.item);
+        answers->push_back({&e, e.item});
         break;
       case Kind::Text: {
         const Vector2 p = at(e);
@@ -221,6 +301,7 @@ void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& eve
         viewer.set_frame(e.frame);
         break;
     }
+    if (*refused) fail(*(*refused)->first, (*refused)->second);
   }
 }
 

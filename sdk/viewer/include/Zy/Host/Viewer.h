@@ -36,9 +36,15 @@
 // one key or in one text is one step of the node's undo stack.
 //
 // Keys go to the POSITION handle under the pointer if there is one, else to
-// every selected handle, else to the handle under the pointer. Arrow keys
-// are the nudge keys: nudgeTransform moves by one unit of the handle's own
-// coordinates (one image pixel for curve points), ten with Shift.
+// every selected handle, else to the handle under the pointer. A POSITION
+// handle at the very place of a SELECTABLE one (the zero-length tangent of
+// a point without tangents) is not what a key points at: the SELECTABLE one
+// is. Arrow keys are the nudge keys: nudgeTransform moves by one unit of the
+// handle's own coordinates (one image pixel for curve points), ten with
+// Shift. The Delete key chooses the item of the context menu whose shortcut
+// it is (Menu::Item::shortcut) for the handle under the pointer, without
+// showing the menu: a right press and release there, as one undo step, with
+// the menu answered by that item.
 #pragma once
 
 #include <functional>
@@ -176,6 +182,11 @@ class Viewer : public ViewerContext {
   void run_pass(int code, int drawing_pass = -1, Vector2 shift = Vector2());
   // Calls the handle's callback with `code` at the current pointer.
   bool call(const Handle& handle, int code);
+  // The handles a key goes to.
+  std::vector<Handle> key_targets() const;
+  // A right press and release at the pointer whose context menu is
+  // answered with its item of shortcut `key`.
+  bool choose_shortcut(int key, int state);
   Matrix4 base_matrix() const;
   // One user action on the node's undo stack: a press to its release, a
   // key, a text.
@@ -203,6 +214,7 @@ class Viewer : public ViewerContext {
   std::optional<Vector2> box_start_;  // a box selection being dragged
   std::vector<HandleKey> box_base_;   // the selection the box adds to
   MenuChooser chooser_;
+  int shortcut_ = 0;  // while set, menus answer their item of this shortcut
   bool redraw_ = true;
   bool preview_shown_ = true;
   std::unique_ptr<ViewerImages> images_;

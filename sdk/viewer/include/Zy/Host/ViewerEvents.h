@@ -9,6 +9,8 @@
 //   drag X Y [MODS]                 the pointer moved with the button held
 //   release X Y [MODS]              the button released
 //   key NAME [MODS]                 Left, Right, Up, Down, Delete or a letter
+//                                   (Delete does what the Delete key does
+//                                   in a window: Viewer::key)
 //   menu ITEM                       the answer the next context menu gets:
 //                                   an item id, or 0 to dismiss it
 //   text X Y STRING                 STRING (the rest of the line) handed to
@@ -38,13 +40,19 @@ struct ViewerEventLine {
   int line = 0;  // where it was read
 };
 
-// Reads every event of `text`. Throws ScriptError "FILE:LINE: ..." naming
-// `file`, the line and what is wrong at the first malformed line.
+// Reads every event of `text`. Positions must lie within a float's range,
+// menu answers be 0 or above. Throws ScriptError "FILE:LINE: ..." naming
+// `file`, the line and what is wrong at the first malformed line, quoting
+// at most 60 characters of the word at fault with control bytes escaped.
 std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const std::string& file);
 
 // Applies the events to `viewer` in order; menu answers are queued for the
 // context menus that the events open (a menu with no answer left is
-// dismissed). The viewer's node must be set.
-void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events);
+// dismissed). The viewer's node must be set. Throws ScriptError
+// "FILE:LINE: ..." naming `file` at an answer that the menu it reaches does
+// not offer, and at a position that the view's zoom takes beyond a float's
+// range; the events before it have been applied.
+void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
+                         const std::string& file);
 
 }  // namespace Zy::Host
