@@ -10,10 +10,12 @@
 
 #include "Zy/Host/AtomicFile.h"
 #include "Zy/Host/ImageFile.h"
+#include "Zy/Host/MemoryRoom.h"
 #include "Zy/Host/OffscreenGL.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Host/ViewerEvents.h"
 #include "Zy/Image/Error.h"
+#include "input_files.h"
 #include "script_command.h"
 #include "session.h"
 
@@ -26,6 +28,11 @@ namespace {
 
 // The largest picture side drawn, in pixels.
 constexpr double kMaxSide = 16384.0;
+// The memory a draw takes per picture pixel: the offscreen framebuffer, its
+// pixels read back, the float picture and its encoding. Measured: a draw's
+// peak resident memory grows by 39 bytes per picture pixel (the example at
+// zoom 27, 8100 x 5400 pixels: 1.9 GB against 0.2 GB at zoom 1).
+constexpr double kPictureBytesPerPixel = 40.0;
 
 Node& viewed_node(const Graph& graph, const DrawRequest& request) {
   if (!request.node.empty()) {
@@ -51,6 +58,51 @@ std::string read_text_file(const std::string& path, const char* what) {
   if (!in || in.bad())
     throw Zy::Image::Error("Cannot read the " + std::string(what) + " " + path + ".");
   return text.str();
+}
+
+// The frames the draw shows: the first, then those the events go to.
+std::vector<double> frames_shown(double first, const std::vector<ViewerEventLine>& events) {
+  std::vector<double> frames{first};
+  for (const ViewerEventLine& e : events)
+    if (e.kind == ViewerEventLine::Kind::Frame) frames.push_back(e.frame);
+  return frames;
+}
+
+// Nothing the draw writes may be a file it reads (an image of a Read node
+// at any frame of its sequence, the events, the script for the picture) or
+// the other file it writes; checked before anything is drawn.
+void check_outputs_apart(const Graph& graph, const DrawRequest& request,
+                         const std::vector<double>& frames) {
+  struct Output {
+    const char* option;
+    const std::string& path;
+    const char* instead;
+  };
+  const Output outputs[] = {
+      {"--output", request.output, "draw the picture to a file of its own"},
+      {"--save", request.save, "save the script to a file of its own, or over the script itself"},
+  };
+  if (!request.save.empty() && file_identity(request.save) == file_identity(request.output))
+    throw Zy::Image::Error("--save " + request.save + " and --output " + request.output +
+                           " name the same file: give each a file of its own.");
+  for (const Output& o : outputs) {
+    if (o.path.empty()) continue;
+    const std::string identity = file_identity(o.path);
+    std::optional<std::string> read = reader_of(graph, o.path, frames);
+    if (!read && !request.events.empty() && identity == file_identity(request.events))
+      read = "the events file";
+    if (!read && o.path == request.output && identity == file_identity(request.script))
+      read = "the script";
+    if (read)
+      throw Zy::Image::Error(std::string(o.option) + " " + o.path + " is " + *read + ": " +
+                             o.instead + ".");
+  }
+}
+
+std::string number_text(double value) {
+  std::ostringstream out;
+  out << value;
+  return out.str();
 }
 
 // The Morvane curve knobs index point j of curve i as (i << 19) + 8 j.
@@ -120,25 +172,32 @@ int run_draw(const DrawRequest& request) {
     const Format& format = iop.format();
     const double width = std::round(format.width() * request.zoom);
     const double height = std::round(format.height() * request.zoom);
+    const std::string picture = "The picture of " + node.name() + " at zoom " +
+                                number_text(request.zoom) + " would be " +
+                                std::to_string(static_cast<long>(width)) + " x " +
+                                std::to_string(static_cast<long>(height)) + " pixels";
     if (!(width >= 1 && height >= 1 && width <= kMaxSide && height <= kMaxSide))
-      throw Zy::Image::Error(
-          "The picture of " + node.name() + " at zoom " + std::to_string(request.zoom) +
-          " would be " + std::to_string(static_cast<long>(width)) + " x " +
-          std::to_string(static_cast<long>(height)) + " pixels; each side must be 1 to " +
-          std::to_string(static_cast<int>(kMaxSide)) + ".");
+      throw Zy::Image::Error(picture + "; each side must be 1 to " +
+                             std::to_string(static_cast<int>(kMaxSide)) + ".");
+    const double bytes = width * height * kPictureBytesPerPixel;
+    const MemoryRoom room = memory_room();
+    if (bytes > room.bytes)
+      throw Zy::Image::Error(picture + " and need " + gigabytes(bytes) +
+                             " of memory to draw, and " + room.describe() + ".");
+    check_outputs_apart(*graph, request, frames_shown(frame, events));
     viewer.set_size(static_cast<int>(width), static_cast<int>(height));
     viewer.set_view(static_cast<float>(request.zoom), Vector2(0.0f, 0.0f));
 
     select_points(viewer, node, request.select);
     apply_viewer_events(viewer, events, request.events);
 
-    if (!request.save.empty()) save_script(*graph, request.save);
-
     viewer.render_images();
     OffscreenGL gl(viewer.width(), viewer.height());
     viewer.draw();
     write_image(request.output, picture_plane(gl.read_rgba(), gl.width(), gl.height()), gl.width(),
                 gl.height(), SampleType::Automatic);
+    // Saved last: a draw that fails leaves the script as it was.
+    if (!request.save.empty()) save_script(*graph, request.save);
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';

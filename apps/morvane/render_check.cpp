@@ -2,12 +2,12 @@
 // The checks a render makes before the first pixel.
 #include "render_check.h"
 
-#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
 
 #include "Zy/Host/ReadOp.h"
+#include "input_files.h"
 
 namespace morvane {
 
@@ -24,14 +24,6 @@ std::vector<WriteOp*> write_nodes(const Graph& graph) {
 
 std::string name_of(const Op& op) {
   return op.node() ? op.node()->name() : op.class_name();
-}
-
-// A file as the same file whichever way it is named: links and relative
-// names resolved as far as the file system knows them.
-std::string file_identity(const std::string& path) {
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, ec);
-  return ec ? std::filesystem::absolute(path).lexically_normal().string() : resolved.string();
 }
 
 // No Write may write a file that a Read of the script reads, or that another

@@ -6,6 +6,8 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <filesystem>
+#include <map>
 
 #include "program_runner.h"
 
@@ -230,6 +232,138 @@ TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
   EXPECT_EQ(count(" 300 1 0 0 0 0 0\n"), 2u);
   EXPECT_EQ(count(" 0 0 0 0 0 0 0\n"), 1u);
   EXPECT_EQ(count(" 300 0 0 0 0 0 0\n"), 1u) << "no tangent grew";
+}
+
+// A small script of its own beside its images: a still and a numbered
+// sequence of three frames, both read by a Morvane node.
+class DrawFilesTest : public ProgramTest {
+ protected:
+  void SetUp() override {
+    ProgramTest::SetUp();
+    write_coded_image("images/still.exr", 24, 16);
+    for (int n = 1; n <= 3; ++n)
+      write_coded_image("images/seq.000" + std::to_string(n) + ".exr", 24, 16,
+                        static_cast<float>(n) / 8);
+    write_file("shot.zy",
+               "Root { first_frame 1 last_frame 3 }\n"
+               "Read { name Still file images/still.exr }\n"
+               "Read { name Seq file images/seq.####.exr }\n"
+               "Morvane { name M inputs {Still Seq} }\n");
+    write_file("edit.txt", "press 5 5\nrelease 5 5\n");
+    std::filesystem::create_symlink("images/still.exr", path("link.exr"));
+    before_ = contents();
+  }
+
+  // Every file of the folder with its bytes.
+  std::map<std::string, std::string> contents() const {
+    std::map<std::string, std::string> all;
+    for (const std::string& name : files()) all[name] = read_file(name);
+    return all;
+  }
+  void expect_untouched() const {
+    const auto now = contents();
+    for (const auto& [name, bytes] : now) {
+      const auto before = before_.find(name);
+      EXPECT_TRUE(before != before_.end()) << name << " was made";
+      if (before != before_.end()) {
+        EXPECT_TRUE(bytes == before->second) << name << " changed";
+      }
+    }
+    EXPECT_EQ(now.size(), before_.size()) << "a file is gone";
+  }
+
+  std::map<std::string, std::string> before_;
+};
+
+// The picture and the saved script never go over a file the script reads
+// (compared as real paths, and a sequence at every frame of its pattern),
+// the events file, or each other; each is refused before anything is drawn.
+TEST_F(DrawFilesTest, NothingItReadsOrWritesTwiceIsWrittenOver) {
+  const struct {
+    const char* args;
+    const char* message;
+  } cases[] = {
+      {"-o images/still.exr",
+       "--output images/still.exr is the image that node Still reads: draw the picture to a file "
+       "of its own."},
+      {"-o images/../images/./still.exr",
+       "--output images/../images/./still.exr is the image that node Still reads: draw the "
+       "picture to a file of its own."},
+      {"-o link.exr",
+       "--output link.exr is the image that node Still reads: draw the picture to a file of its "
+       "own."},
+      {"-o images/seq.0001.exr",
+       "--output images/seq.0001.exr is frame 1 of the sequence images/seq.####.exr that node Seq "
+       "reads: draw the picture to a file of its own."},
+      {"-o images/seq.0003.exr",
+       "--output images/seq.0003.exr is frame 3 of the sequence images/seq.####.exr that node Seq "
+       "reads: draw the picture to a file of its own."},
+      {"-o images/seq.0250.exr",
+       "--output images/seq.0250.exr is frame 250 of the sequence images/seq.####.exr that node "
+       "Seq reads: draw the picture to a file of its own."},
+      {"-o v.png --save images/still.exr",
+       "--save images/still.exr is the image that node Still reads: save the script to a file of "
+       "its own, or over the script itself."},
+      {"-o v.png --save images/seq.0002.exr",
+       "--save images/seq.0002.exr is frame 2 of the sequence images/seq.####.exr that node Seq "
+       "reads: save the script to a file of its own, or over the script itself."},
+      {"-o v.png --save v.png",
+       "--save v.png and --output v.png name the same file: give each a file of its own."},
+      {"-o v.png --save ./images/../v.png",
+       "--save ./images/../v.png and --output v.png name the same file: give each a file of its "
+       "own."},
+      {"-o v.png --events edit.txt --save edit.txt",
+       "--save edit.txt is the events file: save the script to a file of its own, or over the "
+       "script itself."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult run = morvane(std::string("draw shot.zy ") + c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "morvane: " + std::string(c.message) + "\n");
+    expect_untouched();
+  }
+  // Names that only look alike are other files; the script itself may be
+  // saved over.
+  for (const char* args : {"-o images/seq.00011.exr", "-o images/seq.1.exr",
+                           "-o images/still.exr.exr", "-o v.png --save shot.zy"}) {
+    SCOPED_TRACE(args);
+    const RunResult run = morvane(std::string("draw shot.zy ") + args);
+    EXPECT_EQ(run.status, 0) << run.err;
+  }
+}
+
+// The script is saved after the picture is drawn: a draw that fails (here
+// at a frame whose image is missing, in a mode that shows it) saves
+// nothing.
+TEST_F(DrawFilesTest, AFailedDrawSavesNothing) {
+  write_file("edit.txt", "press 5 5\nrelease 5 5\nframe 4\n");
+  before_ = contents();
+  const RunResult run =
+      morvane("draw shot.zy -o v.png --events edit.txt --save edited.zy --set M.showwhat=dst");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("seq.0004.exr"));
+  expect_untouched();
+}
+
+// A picture too big for the memory the process may take is refused with
+// its size before anything is drawn, here under a data size limit that a
+// draw at zoom 1 fits in.
+TEST_F(DrawFilesTest, APictureTooBigForMemoryIsRefusedWithItsSize) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any data size limit allows";
+#endif
+  const long limit = 1500000;  // kilobytes: 1.4 GB
+  RunResult run = morvane_with_data_limit("draw '" + kExample + "' -o one.png", limit);
+  ASSERT_EQ(run.status, 0) << run.err;
+  run = morvane_with_data_limit("draw '" + kExample + "' -o big.png --zoom 54", limit);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err,
+              ::testing::MatchesRegex(
+                  "morvane: The picture of Morph at zoom 54 would be 16200 x 10800 "
+                  "pixels and need 6\\.5 GB of memory to draw, and this process may "
+                  "take [01]\\.[0-9] GB more under its data size limit \\(ulimit -d\\)\\.\n"));
+  EXPECT_THAT(files(), Not(::testing::Contains("big.png")));
 }
 
 }  // namespace

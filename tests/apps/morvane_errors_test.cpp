@@ -204,6 +204,22 @@ TEST_F(ErrorTest, AWarpThatAsksForTooMuchWorkIsRefused) {
   EXPECT_THAT(files(), ElementsAre("a.exr", "three_thousand.zy", "twenty_one_thousand.zy"));
 }
 
+// Under a data size limit the room left under it is what an image must fit
+// in, and the message says so.
+TEST_F(ErrorTest, AnImageLargerThanTheDataSizeLimitIsRefusedNamingTheLimit) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizers reserve more address space than any data size limit allows";
+#endif
+  write_file("big.zy", "Constant { name M width 20000 height 20000 }\n" + std::string(kWrite));
+  const RunResult run = morvane_with_data_limit("render big.zy", 1500000);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, ::testing::MatchesRegex(
+                           "morvane: Node W cannot render its 20000 x 20000 image of 3 channels at "
+                           "frame 1: it needs 4\\.5 GB of memory, and this process may take "
+                           "[01]\\.[0-9] GB more under its data size limit \\(ulimit -d\\)\\.\n"));
+  EXPECT_THAT(files(), ElementsAre("big.zy"));
+}
+
 // A value a host knob rejects is one line in all: the place, the node, the
 // knob and the knob's reason, not the knob's line and then the script's.
 TEST_F(ErrorTest, ARejectedKnobValueIsOneLine) {

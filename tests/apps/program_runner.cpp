@@ -47,7 +47,15 @@ std::vector<std::string> ProgramTest::files() const {
 }
 
 RunResult ProgramTest::morvane(const std::string& args, const std::string& environment) const {
-  const std::string command = "cd '" + folder_.string() + "' && " + environment + " '" +
+  return run_morvane(environment, args);
+}
+
+RunResult ProgramTest::morvane_with_data_limit(const std::string& args, long kilobytes) const {
+  return run_morvane("ulimit -d " + std::to_string(kilobytes) + " &&", args);
+}
+
+RunResult ProgramTest::run_morvane(const std::string& before, const std::string& args) const {
+  const std::string command = "cd '" + folder_.string() + "' && " + before + " '" +
                               MORVANE_PROGRAM "' " + args + " > .stdout 2> .stderr";
   RunResult run;
   const int status = std::system(command.c_str());

@@ -34,6 +34,9 @@ class ProgramTest : public ::testing::Test {
   // Runs `morvane ARGS` in the test folder, with `environment`
   // ("NAME=VALUE ...", shell words) added to the program's environment.
   RunResult morvane(const std::string& args, const std::string& environment = "") const;
+  // Runs `morvane ARGS` under a data size limit of `kilobytes` (ulimit -d),
+  // as a shared machine or a batch system may set one.
+  RunResult morvane_with_data_limit(const std::string& args, long kilobytes) const;
 
   // Writes a position-coded float image: red (X + 0.5) / 1000, green
   // (Y + 0.5) / 1000, blue (X * 7 + Y * 13) % 64 / 64, alpha 1; `salt`
@@ -42,6 +45,9 @@ class ProgramTest : public ::testing::Test {
   Zy::Host::ImageFile read_image(const std::string& name) const;
 
  private:
+  // Runs `morvane ARGS` after the shell words `before` in the test folder.
+  RunResult run_morvane(const std::string& before, const std::string& args) const;
+
   std::filesystem::path folder_;
 };
 

@@ -2,12 +2,10 @@
 // Faults of the render road told in one line naming the node.
 #include "render_faults.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cmath>
 #include <sstream>
 
+#include "Zy/Host/MemoryRoom.h"
 #include "Zy/Image/Error.h"
 #include "Zy/Image/Node.h"
 
@@ -24,20 +22,6 @@ std::string at_frame(double frame) {
   std::ostringstream out;
   out << "frame " << frame;
   return out.str();
-}
-
-std::string gigabytes(double bytes) {
-  const double gb = bytes / (1024.0 * 1024.0 * 1024.0);
-  std::ostringstream out;
-  out << std::fixed;
-  out.precision(gb < 100 ? 1 : 0);
-  out << gb << " GB";
-  return out.str();
-}
-
-double memory_bytes() {
-  const long pages = sysconf(_SC_PHYS_PAGES), page = sysconf(_SC_PAGESIZE);
-  return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : INFINITY;
 }
 
 std::string input_name(const Op& op, int n) {
@@ -71,12 +55,12 @@ void check_plane_fits(const Op& op, double frame, const Box& area, const Channel
   const double bytes = static_cast<double>(std::max(area.w(), 0)) *
                        static_cast<double>(std::max(area.h(), 0)) *
                        static_cast<double>(channels.size()) * sizeof(float);
-  const double memory = memory_bytes();
-  if (bytes <= memory) return;
+  const MemoryRoom room = memory_room();
+  if (bytes <= room.bytes) return;
   throw Error(capitalised(describe(op)) + " cannot render its " + std::to_string(area.w()) + " x " +
               std::to_string(area.h()) + " image of " + std::to_string(channels.size()) +
               " channels at " + at_frame(frame) + ": it needs " + gigabytes(bytes) +
-              " of memory, and this machine has " + gigabytes(memory) + ".");
+              " of memory, and " + room.describe() + ".");
 }
 
 std::string out_of_memory(const Op& op, double frame) {

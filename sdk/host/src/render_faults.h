@@ -25,7 +25,8 @@ std::string describe(const Op& op);
 void check_frame_has_pixels(const Iop& output, const Box& frame);
 
 // Throws Zy::Image::Error when a plane of `area` with `channels`, which
-// rendering `op` at `frame` makes, would not fit in this machine's memory.
+// rendering `op` at `frame` makes, would not fit in the memory the process
+// may take (memory_room).
 void check_plane_fits(const Op& op, double frame, const Box& area, const ChannelSet& channels);
 
 // The message for an allocation that failed while rendering `op` at `frame`.
