@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // libFuzzer target for the text a viewer hands to a curve knob's handles:
 // values and keyframes on a point and on the jack centre. Any text must
-// leave the curves' structure as it was (text only moves points) and every
-// key at a finite frame.
+// leave the curves' structure as it was (text only moves points), every
+// key at a finite frame and every point at a finite position (a number
+// beyond a float's range is refused, not stored as infinity). Warnings go
+// to the standard error stream, which the run's options keep quiet.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -33,10 +35,19 @@ struct AllSelected : Zy::Image::ViewerContext {
   }
 };
 
+void check_finite(const StrokeSet& set) {
+  for (const Stroke& curve : set.curves)
+    for (const ControlPoint& p : curve.points)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) std::abort();
+}
+
 void check(const Grid_Knob& knob, const StrokeSet& shape) {
   if (!same_structure(knob.current_curves, shape)) std::abort();
-  for (const auto& key : knob.keyshapes)
+  check_finite(knob.current_curves);
+  for (const auto& key : knob.keyshapes) {
     if (!std::isfinite(key.first) || !same_structure(*key.second, shape)) std::abort();
+    check_finite(*key.second);
+  }
 }
 
 }  // namespace
