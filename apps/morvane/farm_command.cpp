@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: Apache-2.0
-// The farm road: check the script as a render does, write the tasks' batch
-// script, submit the chunks as a job array, follow it until every task has
-// ended, check each chunk's files, and submit the failed chunks again.
+// The farm road: check the script as a render does, and the chunks against
+// the cluster's array limit, write the tasks' batch script, submit the
+// chunks as a job array, follow it until every task has ended, check each
+// chunk's files, and submit the failed chunks again after a pause, unless a
+// chunk failed the same way twice.
 #include "farm_command.h"
 
 #include <stdlib.h>
@@ -9,13 +11,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
+#include <optional>
 #include <set>
 
 #include "farm_batch_script.h"
 #include "farm_chunks.h"
+#include "farm_retries.h"
 #include "interrupt.h"
 #include "render_check.h"
 #include "session.h"
@@ -89,6 +95,55 @@ std::string frames_text(const FrameRange& frames) {
              : "frames " + std::to_string(frames.first) + "-" + std::to_string(frames.last);
 }
 
+// A job array's task ids run from 0 and must stay below the cluster's
+// MaxArraySize: more chunks than that cannot be one array, and sbatch would
+// only say that the array is invalid.
+void check_array_size(const FarmPlan& plan, const FarmRequest& request,
+                      const std::optional<long>& max_array_size) {
+  const auto tasks = static_cast<long long>(plan.chunks.size());
+  if (!max_array_size || tasks <= *max_array_size) return;
+  if (*max_array_size == 0)
+    throw std::runtime_error(
+        "This cluster runs no job arrays (its MaxArraySize is 0), and the farm submits its "
+        "chunks as one.");
+  const long long chunk = (plan.range.count() + *max_array_size - 1) / *max_array_size;
+  throw std::runtime_error(
+      "The " + frames_text(plan.range) + " in chunks of " + std::to_string(request.chunk) +
+      (request.chunk == 1 ? " frame" : " frames") + " make " + std::to_string(tasks) +
+      " tasks, more than the " + std::to_string(*max_array_size) +
+      " a job array may have on this cluster (its MaxArraySize); use --chunk " +
+      std::to_string(chunk) + " or more.");
+}
+
+// The log folder, made with any folder above it that is missing; those the
+// farm made are removed again if they are left empty (nothing was
+// submitted, so no task wrote a log there).
+class LogFolder {
+ public:
+  explicit LogFolder(const fs::path& folder) {
+    for (fs::path p = folder; !p.empty() && !fs::exists(p); p = p.parent_path()) {
+      made_.push_back(p);
+      if (p == p.parent_path()) break;
+    }
+    std::error_code ec;
+    fs::create_directories(folder, ec);
+    if (ec)
+      throw std::runtime_error("Cannot make the log folder " + folder.string() + ": " +
+                               ec.message() + ".");
+  }
+  ~LogFolder() {
+    for (const fs::path& p : made_) {  // the deepest first; a folder with files stays
+      std::error_code ec;
+      fs::remove(p, ec);
+    }
+  }
+  LogFolder(const LogFolder&) = delete;
+  LogFolder& operator=(const LogFolder&) = delete;
+
+ private:
+  std::vector<fs::path> made_;
+};
+
 std::vector<std::string> sbatch_options(const FarmRequest& request, const FarmPlan& plan,
                                         const std::vector<int>& chunks) {
   std::string array = "--array=" + runs_text(chunks, ",");
@@ -129,17 +184,35 @@ class BatchFile {
   std::string path_;
 };
 
-std::string last_lines(const fs::path& file, int count) {
+// The last `count` lines of a task's log, none when there is no log.
+std::optional<std::vector<std::string>> last_lines(const fs::path& file, int count) {
   std::ifstream in(file);
-  if (!in) return "  (no log at " + file.string() + ")\n";
+  if (!in) return std::nullopt;
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line);
     if (lines.size() > static_cast<size_t>(count)) lines.erase(lines.begin());
   }
+  return lines;
+}
+
+std::string log_end_text(const fs::path& file,
+                         const std::optional<std::vector<std::string>>& lines) {
+  if (!lines) return "  (no log at " + file.string() + ")\n";
   std::string text = "  The end of " + file.string() + ":\n";
-  for (const std::string& line : lines) text += "  | " + line + "\n";
+  for (const std::string& line : *lines) text += "  | " + line + "\n";
   return text;
+}
+
+// What a failure's log says it was: the error the render printed last (or
+// the log's last line), which is the same each time an input is broken.
+std::string last_error(const std::optional<std::vector<std::string>>& lines) {
+  if (!lines) return "";
+  for (auto line = lines->rbegin(); line != lines->rend(); ++line)
+    if (line->rfind("morvane: ", 0) == 0) return *line;
+  for (auto line = lines->rbegin(); line != lines->rend(); ++line)
+    if (!line->empty()) return *line;
+  return "";
 }
 
 // Sleeps, waking early for a signal.
@@ -148,9 +221,37 @@ void pause_between_polls() {
   nanosleep(&pause, nullptr);
 }
 
+// Waits `seconds` before a retry; a signal meanwhile ends the farm (no job
+// of it is queued then).
+void pause_before_retry(int seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (std::chrono::steady_clock::now() < end) {
+    if (const int signal = interrupt_signal()) {
+      const Interrupted stop(signal);
+      std::cerr << "morvane: " << stop.what()
+                << " while waiting to submit failed chunks again; no job of the farm is queued.\n";
+      throw stop;
+    }
+    pause_between_polls();
+  }
+}
+
+// "Chunk 3 of 6 (frames 9-12)".
+std::string chunk_text(const FarmPlan& plan, int index) {
+  return "Chunk " + std::to_string(index + 1) + " of " + std::to_string(plan.chunks.size()) + " (" +
+         frames_text(plan.chunks[static_cast<size_t>(index)]) + ")";
+}
+
 // "frame 4" or "frames 4-6, 9".
 std::string numbered(const std::string& noun, const std::vector<int>& numbers) {
   return noun + (numbers.size() == 1 ? " " : "s ") + runs_text(numbers, ", ");
+}
+
+// Chunk indices as the messages count chunks, from 1, in order.
+std::vector<int> chunk_numbers(std::vector<int> indices) {
+  std::sort(indices.begin(), indices.end());
+  for (int& index : indices) ++index;
+  return indices;
 }
 
 // Why a finished task's chunk is not complete, or empty when it is.
@@ -170,8 +271,10 @@ class Farm {
   Farm(const FarmRequest& request, FarmPlan plan) : request_(request), plan_(std::move(plan)) {}
 
   // Submits `chunks` as one array, follows it to its end and returns the
-  // chunks that failed. Throws Interrupted (after cancelling) on a signal.
-  std::vector<int> run_array(const std::string& batch_file, const std::vector<int>& chunks) {
+  // chunks that failed, each with how it failed. Throws Interrupted (after
+  // cancelling) on a signal.
+  std::map<int, std::string> run_array(const std::string& batch_file,
+                                       const std::vector<int>& chunks) {
     const std::string job = slurm_.submit(sbatch_options(request_, plan_, chunks), batch_file);
     std::cerr << "Submitted Slurm job " << job << ": " << chunks.size()
               << (chunks.size() == 1 ? " chunk" : " chunks") << " of " << plan_.chunks.size()
@@ -193,10 +296,10 @@ class Farm {
 
  private:
   // Waits until no task of `job` is left to run, reporting each as it ends;
-  // returns the failed chunks.
-  std::vector<int> follow(const std::string& job, const std::vector<int>& chunks) {
+  // returns the failed chunks with how each failed.
+  std::map<int, std::string> follow(const std::string& job, const std::vector<int>& chunks) {
     std::set<int> waiting(chunks.begin(), chunks.end());
-    std::vector<int> failed;
+    std::map<int, std::string> failed;
     int squeue_failures = 0;
     for (;;) {
       std::vector<ArrayTask> tasks;
@@ -217,42 +320,38 @@ class Farm {
           continue;
         }
         if (waiting.erase(task.index) == 0) continue;  // reported already
-        if (!report(job, task)) failed.push_back(task.index);
+        if (std::optional<std::string> how = report(job, task)) failed[task.index] = *how;
       }
       if (!active) break;
       pause_between_polls();
       stop_if_interrupted(job);
     }
     for (const int index : waiting) {
-      std::cerr << chunk_text(index)
-                << " failed: Slurm reports nothing of its task (cancelled before it ran?).\n";
-      failed.push_back(index);
+      const std::string fault = "Slurm reports nothing of its task (cancelled before it ran?)";
+      std::cerr << chunk_text(plan_, index) << " failed: " << fault << ".\n";
+      failed[index] = fault;
     }
-    std::sort(failed.begin(), failed.end());
     return failed;
   }
 
-  // One line per finished chunk; a failed one's log ends it.
-  bool report(const std::string& job, const ArrayTask& task) {
+  // One line per finished chunk; a failed one's log ends it. Answers how a
+  // chunk failed: the fault and the error its log ends with; none when it
+  // rendered.
+  std::optional<std::string> report(const std::string& job, const ArrayTask& task) {
     const FrameRange& frames = plan_.chunks[static_cast<size_t>(task.index)];
     const std::string fault = fault_of(task, missing_frames(plan_, frames));
     if (fault.empty()) {
       ++done_;
-      std::cerr << chunk_text(task.index) << " rendered; " << done_ << " of " << plan_.chunks.size()
-                << " done.\n";
-      return true;
+      std::cerr << chunk_text(plan_, task.index) << " rendered; " << done_ << " of "
+                << plan_.chunks.size() << " done.\n";
+      return std::nullopt;
     }
-    std::cerr << chunk_text(task.index) << " failed: " << fault << ".\n"
-              << last_lines(
-                     plan_.log_folder / ("task-" + job + "_" + std::to_string(task.index) + ".log"),
-                     kLogLines);
-    return false;
-  }
-
-  // "Chunk 3 of 6 (frames 9-12)".
-  std::string chunk_text(int index) const {
-    return "Chunk " + std::to_string(index + 1) + " of " + std::to_string(plan_.chunks.size()) +
-           " (" + frames_text(plan_.chunks[static_cast<size_t>(index)]) + ")";
+    const fs::path log =
+        plan_.log_folder / ("task-" + job + "_" + std::to_string(task.index) + ".log");
+    const auto lines = last_lines(log, kLogLines);
+    std::cerr << chunk_text(plan_, task.index) << " failed: " << fault << ".\n"
+              << log_end_text(log, lines);
+    return fault + "\n" + last_error(lines);
   }
 
   void stop_if_interrupted(const std::string& job) const {
@@ -278,6 +377,7 @@ class Farm {
 int run_farm(const FarmRequest& request) {
   try {
     FarmPlan plan = plan_farm(request);
+    check_array_size(plan, request, SlurmClient().max_array_size());
     std::vector<int> pending(plan.chunks.size());
     for (size_t i = 0; i < pending.size(); ++i) pending[i] = static_cast<int>(i);
     const std::string script = batch_script(plan.render);
@@ -290,27 +390,45 @@ int run_farm(const FarmRequest& request) {
                 << script;
       return 0;
     }
-    std::error_code ec;
-    fs::create_directories(plan.log_folder, ec);
-    if (ec)
-      throw std::runtime_error("Cannot make the log folder " + plan.log_folder.string() + ": " +
-                               ec.message() + ".");
+    const LogFolder log_folder(plan.log_folder);
     const BatchFile batch(plan.log_folder, script);
     const InterruptGuard guard;
     Farm farm(request, plan);
+    FailureHistory history;
+    std::vector<int> given_up;  // failed the same way twice: not submitted again
+    int retries_made = 0;
     for (int attempt = 0; attempt <= request.retries && !pending.empty(); ++attempt) {
-      if (attempt > 0)
+      if (attempt > 0) {
+        const int pause = retry_pause_seconds(attempt);
+        std::cerr << "Waiting " << pause << " s before retry " << attempt << " of "
+                  << request.retries << ".\n";
+        pause_before_retry(pause);
         std::cerr << "Submitting the " << pending.size() << " failed "
                   << (pending.size() == 1 ? "chunk" : "chunks") << " again (retry " << attempt
                   << " of " << request.retries << ").\n";
-      pending = farm.run_array(batch.path(), pending);
+        retries_made = attempt;
+      }
+      const std::map<int, std::string> failed = farm.run_array(batch.path(), pending);
+      const bool last_round = attempt == request.retries;
+      pending.clear();
+      for (const auto& [chunk, how] : failed) {
+        if (!last_round && history.failed_again_the_same_way(chunk, how)) {
+          std::cerr << chunk_text(plan, chunk)
+                    << " failed the same way twice; it is not submitted again.\n";
+          given_up.push_back(chunk);
+        } else {
+          pending.push_back(chunk);
+        }
+      }
     }
-    if (pending.empty()) {
+    if (pending.empty() && given_up.empty()) {
       std::cerr << "All " << plan.range.count() << " frames of " << request.script
                 << " are written.\n";
       return 0;
     }
     std::vector<int> missing, failed_frames;
+    pending.insert(pending.end(), given_up.begin(), given_up.end());
+    std::sort(pending.begin(), pending.end());
     for (const int index : pending) {
       const FrameRange& chunk = plan.chunks[static_cast<size_t>(index)];
       for (const int frame : missing_frames(plan, chunk)) missing.push_back(frame);
@@ -318,9 +436,13 @@ int run_farm(const FarmRequest& request) {
     }
     // Files of a failed chunk that exist may be older than this farm.
     std::cerr << "morvane: " << numbered("frame", missing.empty() ? failed_frames : missing)
-              << " of " << request.script << " were not written after " << request.retries
-              << (request.retries == 1 ? " retry" : " retries") << "; the tasks' logs are in "
-              << plan.log_folder.string() << ".\n";
+              << " of " << request.script << " were not written after " << retries_made
+              << (retries_made == 1 ? " retry" : " retries");
+    if (!given_up.empty())
+      std::cerr << " of " << request.retries << " (" << numbered("chunk", chunk_numbers(given_up))
+                << " failed the same way twice, so "
+                << (given_up.size() == 1 ? "it was" : "they were") << " not submitted again)";
+    std::cerr << "; the tasks' logs are in " << plan.log_folder.string() << ".\n";
     return 1;
   } catch (const Interrupted& e) {
     return e.exit_status();

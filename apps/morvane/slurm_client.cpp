@@ -58,6 +58,28 @@ std::vector<ArrayTask> parse_array_tasks(const std::string& squeue_output) {
   return tasks;
 }
 
+std::optional<long> parse_max_array_size(const std::string& scontrol_output) {
+  std::istringstream lines(scontrol_output);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string name, equals;
+    long value = 0;
+    if (words >> name >> equals >> value && name == "MaxArraySize" && equals == "=" && value >= 0)
+      return value;
+  }
+  return std::nullopt;
+}
+
+std::optional<long> SlurmClient::max_array_size() const {
+  try {
+    const ProcessResult run = run_process({"scontrol", "show", "config"});
+    if (run.status != 0) return std::nullopt;
+    return parse_max_array_size(run.out);
+  } catch (const std::runtime_error&) {
+    return std::nullopt;  // no scontrol here: sbatch will say what is wrong
+  }
+}
+
 std::string SlurmClient::submit(const std::vector<std::string>& options,
                                 const std::string& batch_script) const {
   std::vector<std::string> argv{"sbatch", "--parsable"};

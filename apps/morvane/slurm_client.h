@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: Apache-2.0
 // What `morvane farm` asks of Slurm, through its commands only (sbatch,
-// squeue, scancel), so that it works on any cluster and needs no
-// accounting database.
+// squeue, scancel, and scontrol for the configuration), so that it works on
+// any cluster and needs no accounting database.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,8 +24,15 @@ struct ArrayTask {
 // per line with --array. Lines that do not parse are skipped.
 std::vector<ArrayTask> parse_array_tasks(const std::string& squeue_output);
 
+// MaxArraySize from `scontrol show config`'s "MaxArraySize = 1001" line:
+// array task ids must be below it. None when the text holds no such line.
+std::optional<long> parse_max_array_size(const std::string& scontrol_output);
+
 class SlurmClient {
  public:
+  // The cluster's MaxArraySize, or none when scontrol cannot tell.
+  std::optional<long> max_array_size() const;
+
   // Submits `batch_script` with `options` (each one sbatch argument);
   // returns the job id. Throws std::runtime_error with sbatch's reason.
   std::string submit(const std::vector<std::string>& options,

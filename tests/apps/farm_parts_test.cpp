@@ -11,6 +11,7 @@
 #include "child_process.h"
 #include "farm_batch_script.h"
 #include "farm_chunks.h"
+#include "farm_retries.h"
 #include "slurm_client.h"
 
 namespace morvane {
@@ -71,6 +72,36 @@ TEST(SqueueAnswer, GivesEachTaskItsStateAndExitStatus) {
   EXPECT_FALSE(tasks[2].succeeded());
   EXPECT_EQ(tasks[3].state, "RUNNING");
   EXPECT_FALSE(tasks[3].finished());
+}
+
+TEST(ScontrolAnswer, GivesTheArrayLimit) {
+  EXPECT_EQ(parse_max_array_size("Configuration data as of 2024-01-01T00:00:00\n"
+                                 "MaxArraySize            = 1001\n"
+                                 "MaxJobCount             = 10000\n"),
+            1001);
+  EXPECT_EQ(parse_max_array_size("MaxArraySize = 0\n"), 0);
+  EXPECT_EQ(parse_max_array_size("MaxArraySizes = 5\nMaxJobCount = 3\n"), std::nullopt);
+  EXPECT_EQ(parse_max_array_size("MaxArraySize = many\n"), std::nullopt);
+  EXPECT_EQ(parse_max_array_size(""), std::nullopt);
+}
+
+TEST(FarmRetries, PausesDoubleUpToAMinute) {
+  std::vector<int> pauses;
+  for (int attempt = 1; attempt <= 8; ++attempt) pauses.push_back(retry_pause_seconds(attempt));
+  EXPECT_THAT(pauses, ElementsAre(2, 4, 8, 16, 32, 60, 60, 60));
+  EXPECT_EQ(retry_pause_seconds(1000000), 60);
+}
+
+TEST(FarmRetries, AChunkIsGivenUpOnlyWhenItFailsTheSameWayTwiceInARow) {
+  FailureHistory history;
+  const std::string broken = "its render exited with status 1\nmorvane: in.0006.exr is cut";
+  EXPECT_FALSE(history.failed_again_the_same_way(1, broken)) << "a first failure";
+  EXPECT_FALSE(history.failed_again_the_same_way(2, "its task ended as CANCELLED\n"));
+  EXPECT_TRUE(history.failed_again_the_same_way(1, broken));
+  EXPECT_FALSE(history.failed_again_the_same_way(2, "its task ended as TIMEOUT\n"))
+      << "another way";
+  EXPECT_TRUE(history.failed_again_the_same_way(2, "its task ended as TIMEOUT\n"));
+  EXPECT_FALSE(history.failed_again_the_same_way(3, broken)) << "each chunk on its own";
 }
 
 // Words that a shell would split, expand or take for an option.

@@ -102,6 +102,21 @@ class FarmTest : public ProgramTest {
   }
 
   std::string frames(const std::string& folder) const { return path(folder + "/morph.####.png"); }
+  // seq.zy: frames 1-12 of a sequence whose frame 6 ends halfway: its
+  // header passes the checks before the first pixel, its pixels fail every
+  // render of it.
+  void write_sequence_cut_at_frame_6() const {
+    char name[32];
+    for (int n = 1; n <= 12; ++n) {
+      std::snprintf(name, sizeof name, "in.%04d.exr", n);
+      write_coded_image(name, 16, 8, static_cast<float>(n));
+    }
+    std::filesystem::resize_file(path("in.0006.exr"),
+                                 std::filesystem::file_size(path("in.0006.exr")) / 2);
+    write_file("seq.zy",
+               "Root { first_frame 1 last_frame 12 }\nRead { name A file in.####.exr }\n"
+               "Write { name Out inputs {A} file out/f.####.exr }\n");
+  }
   std::string frame(const std::string& folder, int n) const {
     char name[32];
     std::snprintf(name, sizeof name, "/morph.%04d.png", n);
@@ -172,18 +187,7 @@ TEST_F(FarmTest, ChunkWhoseTaskWasCancelledIsSubmittedAgain) {
 }
 
 TEST_F(FarmTest, ChunkThatKeepsFailingMakesItFailNamingTheMissingFrames) {
-  // Frame 6's image ends halfway: its header passes the checks before the
-  // first pixel, its pixels fail every render of it.
-  char name[32];
-  for (int n = 1; n <= 12; ++n) {
-    std::snprintf(name, sizeof name, "in.%04d.exr", n);
-    write_coded_image(name, 16, 8, static_cast<float>(n));
-  }
-  std::filesystem::resize_file(path("in.0006.exr"),
-                               std::filesystem::file_size(path("in.0006.exr")) / 2);
-  write_file("seq.zy",
-             "Root { first_frame 1 last_frame 12 }\nRead { name A file in.####.exr }\n"
-             "Write { name Out inputs {A} file out/f.####.exr }\n");
+  write_sequence_cut_at_frame_6();
   const RunResult run = morvane("farm seq.zy --chunk 4 --max-running 4 --retries 1");
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, HasSubstr("morvane: frames 6-8 of seq.zy were not written after 1 retry"));
@@ -192,10 +196,33 @@ TEST_F(FarmTest, ChunkThatKeepsFailingMakesItFailNamingTheMissingFrames) {
   EXPECT_THAT(run.err, HasSubstr("Submitting the 1 failed chunk again (retry 1 of 1)"));
   // The failed task's last log lines say why.
   EXPECT_THAT(run.err, ::testing::ContainsRegex("\\| morvane: .*in\\.0006\\.exr"));
+  char name[32];
   for (int n = 1; n <= 12; ++n) {
     std::snprintf(name, sizeof name, "out/f.%04d.exr", n);
     EXPECT_EQ(read_file(name).empty(), n >= 6 && n <= 8) << name;
   }
+}
+
+// A chunk that fails twice the same way (the same fault, the same error at
+// the end of its log) fails every time: the farm waits before the retry,
+// then stops without using the retries left.
+TEST_F(FarmTest, ChunkThatFailsTheSameWayTwiceIsNotSubmittedAgain) {
+  write_sequence_cut_at_frame_6();
+  const RunResult run = morvane("farm seq.zy --chunk 4 --max-running 4 --retries 4");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_THAT(run.err, HasSubstr("Waiting 2 s before retry 1 of 4.\n"
+                                 "Submitting the 1 failed chunk again (retry 1 of 4).\n"));
+  EXPECT_THAT(run.err, HasSubstr("Chunk 2 of 3 (frames 5-8) failed the same way twice; it is not "
+                                 "submitted again.\n"));
+  EXPECT_THAT(run.err, Not(HasSubstr("retry 2 of 4")));
+  EXPECT_THAT(run.err, HasSubstr("morvane: frames 6-8 of seq.zy were not written after 1 retry of "
+                                 "4 (chunk 2 failed the same way twice, so it was not submitted "
+                                 "again); the tasks' logs are in "));
+  size_t submissions = 0;
+  for (size_t at = run.err.find("Submitted Slurm job"); at != std::string::npos;
+       at = run.err.find("Submitted Slurm job", at + 1))
+    ++submissions;
+  EXPECT_EQ(submissions, 2u);
 }
 
 TEST_F(FarmTest, DryRunPrintsTheSubmissionAndSubmitsNothing) {
@@ -242,6 +269,34 @@ TEST_F(FarmTest, RefusedSubmissionIsReportedWithSlurmsReason) {
   EXPECT_EQ(run.err,
             "morvane: sbatch refused the job array: sbatch: error: Batch job submission failed: "
             "Invalid partition name specified\n");
+  // The folders made for the logs are gone again: nothing ran to fill them.
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+}
+
+// More chunks than a job array may have on the cluster (MaxArraySize, 1001
+// unless configured) are refused before anything is made or submitted,
+// with the chunk size that fits.
+TEST_F(FarmTest, MoreChunksThanTheClusterArrayLimitAreRefusedWithTheChunkThatFits) {
+  const std::string config = shell_output("scontrol show config");
+  const size_t at = config.find("MaxArraySize");
+  ASSERT_NE(at, std::string::npos) << config;
+  const long limit = std::stol(config.substr(config.find('=', at) + 1));
+  const long frames = 2 * limit - 2;  // chunks of 1 are too many, chunks of 2 fit
+  const RunResult run =
+      morvane("farm '" + kExample + "' --chunk 1 --frames 1-" + std::to_string(frames) +
+              " --set 'Frames.file=" + this->frames("out") + "'");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "morvane: The frames 1-" + std::to_string(frames) +
+                         " in chunks of 1 frame make " + std::to_string(frames) +
+                         " tasks, more than the " + std::to_string(limit) +
+                         " a job array may have on this cluster (its MaxArraySize); use --chunk "
+                         "2 or more.\n");
+  EXPECT_FALSE(std::filesystem::exists(path("out")));
+  EXPECT_THAT(shell_output("squeue --noheader --states=all --format=%Z"), Not(HasSubstr(path(""))));
+  const RunResult dry =
+      morvane("farm '" + kExample + "' --dry-run --chunk 2 --frames 1-" + std::to_string(frames) +
+              " --set 'Frames.file=" + this->frames("out") + "'");
+  EXPECT_EQ(dry.status, 0) << dry.err;
 }
 
 TEST_F(FarmTest, SignalCancelsTheJobArrayAndExitsWithTheShellsStatus) {
