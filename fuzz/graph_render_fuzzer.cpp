@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,26 +23,17 @@
 #include "Zy/Host/MessageSink.h"
 #include "Zy/Host/PluginLoader.h"
 #include "Zy/Host/RowEngine.h"
+#include "quiet_graph.h"
 
 namespace {
 
 using namespace Zy::Host;
+using fuzz_support::QuietSink;
+using fuzz_support::saved;
 
 constexpr int kMaxSide = 64;
 constexpr double kMaxCorrespondences = 40;
 constexpr size_t kMaxRenders = 4;
-
-// Messages of rejected values and warnings are expected here; keep them quiet.
-class QuietSink : public MessageSink {
- public:
-  void report(Severity, const std::string&) override {}
-};
-
-std::string saved(const Graph& graph) {
-  std::ostringstream out;
-  graph.write(out);
-  return out.str();
-}
 
 // At most one point per seven numbers of a curve knob's text.
 double points_in(const ScriptNode& node) {

@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +21,13 @@
 #include "Zy/Host/Script.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Host/ViewerEvents.h"
+#include "quiet_graph.h"
 
 namespace {
 
 using namespace Zy::Host;
+using fuzz_support::QuietSink;
+using fuzz_support::saved;
 
 // Beyond this many events an input only repeats what shorter ones do.
 constexpr size_t kMaxEvents = 64;
@@ -40,17 +42,6 @@ const char* const kScript =
     " dstgrid { 2 2 2 0 { 1 2 0 0 { 1 2 0 0 12 10 -3 0 3 0 0 30 24 -3 0 3 0 0 } "
     "{ 1 3 1 0 0 0 0 0 0 0 0 64 0 0 0 0 0 0 64 48 0 0 0 0 0 } } { 1 0 0 0 0 } }\n"
     "}\n";
-
-class QuietSink : public MessageSink {
- public:
-  void report(Severity, const std::string&) override {}
-};
-
-std::string saved(const Graph& graph) {
-  std::ostringstream out;
-  graph.write(out);
-  return out.str();
-}
 
 // "FILE:LINE: ..." on one line of printable characters, of a length that a
 // quoted word of at most 60 characters (each escaped to 4) allows.

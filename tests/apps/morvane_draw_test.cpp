@@ -20,6 +20,13 @@ using DrawTest = ProgramTest;
 
 const std::string kExample = MORVANE_EXAMPLES "/morph.zy";
 
+// The text of a saved script from the line of `from` up to `to`: one
+// knob's value ("srcgrid" up to "dstgrid").
+std::string between(const std::string& saved, const char* from, const char* to) {
+  const size_t start = saved.find(from);
+  return saved.substr(start, saved.find(to, start) - start);
+}
+
 std::array<float, 3> rgb(const Zy::Host::ImageFile& image, int x, int y) {
   return {image.plane.at(x, y, Zy::Image::Chan_Red), image.plane.at(x, y, Zy::Image::Chan_Green),
           image.plane.at(x, y, Zy::Image::Chan_Blue)};
@@ -84,8 +91,7 @@ TEST_F(DrawTest, EventsDragAPointAndTheSavedScriptKeepsIt) {
       morvane("draw '" + kExample + "' -o view.png --events drag.txt --save edited.zy");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("edited.zy");
-  const std::string srcgrid =
-      saved.substr(saved.find("srcgrid"), saved.find("dstgrid") - saved.find("srcgrid"));
+  const std::string srcgrid = between(saved, "srcgrid", "dstgrid");
   EXPECT_THAT(srcgrid, HasSubstr("90.5 150.5 0.666667 19 -0.666667 -19 0"));
   EXPECT_THAT(srcgrid, Not(HasSubstr("80.5 156.5")));
   // What it saved is what the host saves: it reads back to the same text.
@@ -218,8 +224,7 @@ TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
       morvane("draw '" + kExample + "' -o view.png --events nudge.txt --save nudged.zy");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("nudged.zy");
-  const std::string dstgrid =
-      saved.substr(saved.find("dstgrid"), saved.find("distortion") - saved.find("dstgrid"));
+  const std::string dstgrid = between(saved, "dstgrid", "distortion");
   // The current curves and the key at frame 1 (autokey) both hold the move,
   // the key at frame 24 does not.
   const auto count = [&dstgrid](const std::string& line) {
