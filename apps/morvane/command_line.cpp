@@ -298,12 +298,12 @@ void add_suggestion_options(CLI::App& command, bool& faces, size_t& max_pairs) {
   command
       .add_option("--max-pairs", max_pairs,
                   "The most curve pairs made from features the two images share (default 150).")
-      ->check(CLI::Range(1, 2000));
+      ->check(whole_number(1, 2000));
 }
 
 }  // namespace
 
-CLI::App* add_new_command(CLI::App& app, NewRequest& request, std::string& frames) {
+CLI::App* add_new_command(CLI::App& app, NewRequest& request) {
   CLI::App* command = app.add_subcommand(
       "new",
       "Writes a ready morph script from image A to image B: two Read nodes, a Morvane node "
@@ -315,7 +315,7 @@ CLI::App* add_new_command(CLI::App& app, NewRequest& request, std::string& frame
       ->required();
   command->add_option("--output-script,-o", request.script, "The script to write (e.g. m.zy).")
       ->required();
-  command->add_option("--frames,-f", frames, "The morph's frames, A-B (default 1-24).");
+  add_frames_option(*command, request.frames, "The morph's frames, A-B (default 1-24).");
   command->add_option("--output", request.output,
                       "Where the frames are rendered, with #### for the frame number, relative "
                       "to the script (default renders/NAME.####.png, NAME the script's).");
@@ -334,9 +334,11 @@ CLI::App* add_suggest_command(CLI::App& app, SuggestRequest& request) {
   command->add_option("SCRIPT", request.script, "The script to read.")->required();
   command->add_option("--node,-n", request.node, "The Morvane node whose curves get the pairs.")
       ->required();
-  command->add_option("--frame", request.frame,
-                      "The frame whose images and curves are used (default: the Root node's "
-                      "first frame, or 1).");
+  command
+      ->add_option("--frame", request.frame,
+                   "The frame whose images and curves are used (default: the Root node's "
+                   "first frame, or 1).")
+      ->check(number([](double f) { return std::isfinite(f); }, "a finite number", "finite"));
   add_suggestion_options(*command, request.faces, request.max_pairs);
   command->add_option("--save", request.save, "Where the script is saved (it may be SCRIPT).")
       ->required();

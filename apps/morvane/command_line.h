@@ -30,7 +30,7 @@ CLI::App* add_script_command(CLI::App& app, ScriptRequest& request);
 CLI::App* add_draw_command(CLI::App& app, DrawRequest& request);
 CLI::App* add_track_command(CLI::App& app, TrackCommandRequest& request);
 CLI::App* add_view_command(CLI::App& app, ViewRequest& request);
-CLI::App* add_new_command(CLI::App& app, NewRequest& request, std::string& frames);
+CLI::App* add_new_command(CLI::App& app, NewRequest& request);
 CLI::App* add_suggest_command(CLI::App& app, SuggestRequest& request);
 
 }  // namespace morvane

@@ -51,8 +51,7 @@ int main(int argc, char** argv) {
   morvane::TrackCommandRequest track;
   CLI::App* track_app = morvane::add_track_command(app, track);
   morvane::NewRequest new_morph;
-  std::string new_frames;
-  CLI::App* new_app = morvane::add_new_command(app, new_morph, new_frames);
+  CLI::App* new_app = morvane::add_new_command(app, new_morph);
   morvane::SuggestRequest suggest;
   CLI::App* suggest_app = morvane::add_suggest_command(app, suggest);
 
@@ -69,10 +68,7 @@ int main(int argc, char** argv) {
     if (render_app->parsed()) return morvane::program_commands().render(render);
     if (script_app->parsed()) return morvane::program_commands().script(script);
     if (track_app->parsed()) return morvane::track_commands().track(track);
-    if (new_app->parsed())
-      return read_frames(new_frames, new_morph.frames)
-                 ? morvane::suggest_commands().new_morph(new_morph)
-                 : 2;
+    if (new_app->parsed()) return morvane::suggest_commands().new_morph(new_morph);
     if (suggest_app->parsed()) return morvane::suggest_commands().suggest(suggest);
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';

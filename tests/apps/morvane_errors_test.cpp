@@ -263,7 +263,9 @@ TEST_F(ErrorTest, CommandLineMistakesAreUsageErrors) {
   } cases[] = {
       {"", "A subcommand is required.", ""},
       {"paint s.zy",
-       "'paint' is not a command; the commands are render, script, view, farm, draw and track.",
+       "'paint' is not a command; the commands are render, script, view, farm, draw, track, new "
+       "and "
+       "suggest.",
        ""},
       {"render", "SCRIPT is required.", " render"},
       {"render s.zy --bogus", "The following argument was not expected: --bogus.", " render"},
@@ -317,6 +319,12 @@ TEST_F(ErrorTest, CommandLineMistakesAreUsageErrors) {
        " draw"},
       {"view s.zy --width 10", "--width: expected a whole number from 400 to 16384, not 10.",
        " view"},
+      {"new a.png b.png -o m.zy --frames 3-1", "The frame range '3-1' ends before it begins.",
+       " new"},
+      {"suggest s.zy -n M --save x.zy --frame nan", "--frame: expected a finite number, not nan.",
+       " suggest"},
+      {"suggest s.zy -n M --save x.zy --max-pairs 0",
+       "--max-pairs: expected a whole number from 1 to 2000, not 0.", " suggest"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.args);
