@@ -7,6 +7,8 @@
 
 #include <iosfwd>
 #include <set>
+#include <utility>
+#include <vector>
 
 #include "Zy/Image/Knob.h"
 #include "Zy/Image/Vector2.h"
@@ -46,6 +48,10 @@ class Grid_Knob : public Zy::Image::Knob {
   // directly and announce their edits through changed().
   StrokeSet current_curves;
   StrokeSet jack_snapshot;  // the current curves when the transform jack was reset
+  // The selected points (handle index, point) as the jack last left them:
+  // at its reset, or after its last drag. When the selected points differ,
+  // another edit moved them while the jack stood, and the jack resets.
+  std::vector<std::pair<int, ControlPoint>> jack_written;
   KeyshapeTable keyshapes;
   Grid_Knob* partner_knob = nullptr;  // the node's other curve knob; not owned
   double cached_frame = kNoCachedFrame;

@@ -23,8 +23,10 @@
 #include "Zy/Image/Op.h"
 #include "curve_edits.h"
 #include "curves/grid_knob.h"
+#include "edit_messages.h"
 #include "handle_index.h"
 #include "point_editing.h"
+#include "transform_jack.h"
 
 namespace Zarn::Morvane {
 
@@ -158,8 +160,11 @@ bool read_point_text(Grid_Knob& k, ViewerContext* ctx, int index) {
     }
     p->x = static_cast<float>(position[0]), p->y = static_cast<float>(position[1]);
     set_keyshape(k.keyshapes, shown_frame(k), k.current_curves);
+    report_edit(k,
+                "Set " + point_name(h.curve, h.point) + " to " + position_text(p->x, p->y) + ".");
   } else if (starts_with(text, kKeyframesMarker, kKeyframesLength)) {
     std::istringstream in(text + kKeyframesLength);
+    int keys = 0;
     for (const ChannelRecord& record : read_records(in)) {
       if (!is_position_channel(record.channel)) continue;
       for (const Key& key : record.keys) {
@@ -173,8 +178,11 @@ bool read_point_text(Grid_Knob& k, ViewerContext* ctx, int index) {
         if (!p) continue;
         (record.channel == 0 ? p->x : p->y) = static_cast<float>(key.value);
         set_keyshape(k.keyshapes, key.frame, k.current_curves);
+        ++keys;
       }
     }
+    report_edit(k, "Set " + std::to_string(keys) + (keys == 1 ? " key of " : " keys of ") +
+                       point_name(h.curve, h.point) + ".");
   } else {
     return false;
   }
@@ -190,6 +198,7 @@ bool read_point_text(Grid_Knob& k, ViewerContext* ctx, int index) {
 // keyshape at the pair's frame, so an x and a y record for one frame combine.
 bool read_jack_text(Grid_Knob& k, ViewerContext* ctx) {
   const char* text = ctx->text_ ? ctx->text_ : "";
+  k.new_undo(nullptr);  // so that the move can be undone
   const Vector2 jack = k.jack_center + k.jack_offset;
   if (starts_with(text, kValuesMarker, kValuesLength)) {
     std::istringstream in(text + kValuesLength);
@@ -202,7 +211,9 @@ bool read_jack_text(Grid_Knob& k, ViewerContext* ctx) {
     const Vector2 d = target - k.jack_center - k.jack_offset;
     if (move_selected(k, ctx, k.current_curves, d.x, d.y)) {
       k.jack_offset = k.jack_offset + d;
+      remember_jack_points(k, ctx);  // the jack's own move
       commit_autokey(k, shown_frame(k));
+      report_edit(k, "Moved the selected points by " + position_text(d.x, d.y) + ".");
     } else {
       warn_out_of_range(k, "the transform jack",
                         std::fabs(target.x) > std::fabs(target.y) ? static_cast<double>(target.x)
@@ -235,6 +246,7 @@ bool read_jack_text(Grid_Knob& k, ViewerContext* ctx) {
       }
     }
     k.jack_offset = k.jack_offset + shown_move;
+    report_edit(k, "Set keys of the selected points.");
   } else {
     return false;
   }

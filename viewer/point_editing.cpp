@@ -8,6 +8,7 @@
 #include "curve_edits.h"
 #include "curve_menu.h"
 #include "curves/grid_knob.h"
+#include "edit_messages.h"
 #include "handle_index.h"
 #include "handle_text.h"
 #include "modifier_latch.h"
@@ -187,6 +188,7 @@ bool segment_callback(ViewerContext* ctx, Knob* knob, int index) {
     split_everywhere(*partner, h.curve, h.segment, t);
   }
   k.make_handle(Knob::HANDOVER, ctx, point_callback, created, Vector3(ctx->x(), ctx->y(), 0.0f));
+  report_edit(k, "Inserted " + point_name(h.curve, h.segment + 1) + ".");
   return true;
 }
 
@@ -207,6 +209,7 @@ bool new_curve_callback(ViewerContext* ctx, Knob* knob, int) {
   }
   k.make_handle(Knob::HANDOVER, ctx, point_callback, point_handle(curve, 0),
                 Vector3(ctx->x(), ctx->y(), 0.0f));
+  report_edit(k, "Started " + curve_name(curve) + ".");
   return true;
 }
 
@@ -235,6 +238,7 @@ bool append_point_callback(ViewerContext* ctx, Knob* knob, int) {
     }
     k.make_handle(Knob::HANDOVER, ctx, point_callback, point_handle(e, 0),
                   Vector3(ctx->x(), ctx->y(), 0.0f));
+    report_edit(k, "Added a point at the start of " + curve_name(e) + ".");
     return true;
   }
   if (event == DRAG) {

@@ -4,7 +4,10 @@
 // and its handles' drags with their snapping, clamping and unwrapping.
 #include "transform_jack.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "Zy/Image/GL.h"
 #include "grid_viewer_knob.h"
@@ -45,11 +48,39 @@ double rounded_scale(double coordinate, double zoom) {
   return std::floor(coordinate / radius * 1000.0 + 0.5) / 1000.0;
 }
 
+using SelectedPoints = std::vector<std::pair<int, ControlPoint>>;
+
+bool same_point(const ControlPoint& a, const ControlPoint& b) {
+  return a.x == b.x && a.y == b.y && a.in_dx == b.in_dx && a.in_dy == b.in_dy &&
+         a.out_dx == b.out_dx && a.out_dy == b.out_dy && a.flags == b.flags;
+}
+
+bool same_points(const SelectedPoints& a, const SelectedPoints& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](auto& p, auto& q) {
+           return p.first == q.first && same_point(p.second, q.second);
+         });
+}
+
+// The selected points of the current curves with their handle indices.
+SelectedPoints selected_points(const Grid_Knob& k, ViewerContext* ctx) {
+  SelectedPoints points;
+  for (size_t i = 0; i < k.current_curves.curves.size(); ++i)
+    for (size_t j = 0; j < k.current_curves.curves[i].points.size(); ++j) {
+      const int index = point_handle(static_cast<int>(i), static_cast<int>(j));
+      if (k.is_selected(ctx, point_callback, index))
+        points.emplace_back(index, k.current_curves.curves[i].points[j]);
+    }
+  return points;
+}
+
 // The shared ending of the recomputing drags: the selected points of the
 // current curves become their snapshot points through the jack matrix. A
 // point the snapshot does not have is left alone, so a snapshot that a
 // structural edit outdated between a reset and a drag is never read past.
 bool apply_jack(Grid_Knob& k, ViewerContext* ctx) {
+  // The knob's text before the move, so that the move can be undone (a
+  // press's drags join one step).
+  k.new_undo(nullptr);
   const Matrix4 m = jack_matrix(k);
   for (size_t i = 0; i < k.current_curves.curves.size(); ++i) {
     for (size_t j = 0; j < k.current_curves.curves[i].points.size(); ++j) {
@@ -68,6 +99,7 @@ bool apply_jack(Grid_Knob& k, ViewerContext* ctx) {
       to.out_dx = out.x, to.out_dy = out.y;
     }
   }
+  remember_jack_points(k, ctx);
   commit_autokey(k, shown_frame(k));
   // The host's announcement only: the cached frame stays, so the next pass
   // does not evaluate the keyshapes over the edit.
@@ -75,7 +107,8 @@ bool apply_jack(Grid_Knob& k, ViewerContext* ctx) {
   return true;
 }
 
-void reset_jack(Grid_Knob& k, int count, float min_x, float min_y, float max_x, float max_y) {
+void reset_jack(Grid_Knob& k, int count, float min_x, float min_y, float max_x, float max_y,
+                SelectedPoints selected) {
   k.jack_center = Vector2((min_x + max_x) * 0.5f, (min_y + max_y) * 0.5f);
   k.jack_offset = Vector2(0.0f, 0.0f);
   k.jack_angle = 0.0f;
@@ -84,6 +117,7 @@ void reset_jack(Grid_Knob& k, int count, float min_x, float min_y, float max_x, 
   k.jack_scale = Vector2(1.0f, 1.0f);
   k.jack_snapshot.curves = k.current_curves.curves;
   k.jack_point_count = count;
+  k.jack_written = std::move(selected);
 }
 
 }  // namespace
@@ -115,6 +149,10 @@ Matrix4 jack_matrix(const Grid_Knob& k) {
   multiply_jack_linear(m, k);
   m.translate(-c.x, -c.y, 0.0f);
   return m;
+}
+
+void remember_jack_points(Grid_Knob& k, ViewerContext* ctx) {
+  k.jack_written = selected_points(k, ctx);
 }
 
 bool same_structure(const StrokeSet& a, const StrokeSet& b) {
@@ -151,8 +189,12 @@ int Grid_Viewer_Knob::draw_transform_jack(ViewerContext* ctx) {
   // A new snapshot also when the structure changed under the same count
   // (a point added or deleted elsewhere): the drags map snapshot point j of
   // curve i onto current point j of curve i, which must be the same point.
-  if (count != jack_point_count || !same_structure(jack_snapshot, current_curves))
-    reset_jack(*this, count, min_x, min_y, max_x, max_y);
+  // And when the selected points are no longer what the jack left, another
+  // edit moved them, which the next drag from the old snapshot would undo.
+  SelectedPoints selected = selected_points(*this, ctx);
+  if (count != jack_point_count || !same_structure(jack_snapshot, current_curves) ||
+      !same_points(selected, jack_written))
+    reset_jack(*this, count, min_x, min_y, max_x, max_y, std::move(selected));
 
   const bool pivot_press = ctx->event() == PUSH && latched_ctrl;
   const Matrix4 saved = ctx->modelmatrix;

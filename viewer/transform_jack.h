@@ -3,7 +3,10 @@
 // handles that move, rotate, skew, scale and re-pivot the selected points.
 // Every recomputing drag maps the selected points of the snapshot taken at
 // the jack's reset through the whole jack matrix, so drags compose without
-// drift.
+// drift. An edit of the selected points made while the jack stands (a
+// nudge, a tangent drag, handle text, an undo) resets the jack with a new
+// snapshot, so the next jack drag starts from the edited points instead of
+// undoing the edit.
 #pragma once
 
 #include "Zy/Image/Matrix4.h"
@@ -23,6 +26,10 @@ Zy::Image::Matrix4 jack_matrix(const Grid_Knob& knob);
 
 // Whether two curve sets have the same curves with the same point counts.
 bool same_structure(const StrokeSet& a, const StrokeSet& b);
+
+// Notes the selected points as the jack leaves them, so that the next pass
+// resets the jack only when another edit has moved them.
+void remember_jack_points(Grid_Knob& knob, Zy::Image::ViewerContext* ctx);
 
 // Drags move the jack; text events go to the jack-centre text reader, as
 // this handle is the centre on screen outside a Ctrl press.

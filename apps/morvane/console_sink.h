@@ -12,7 +12,8 @@ namespace morvane {
 
 class ConsoleSink : public Zy::Host::MessageSink {
  public:
-  // "morvane: MESSAGE" for an error, "morvane: warning: MESSAGE" for a warning.
+  // "morvane: MESSAGE" for an error, "morvane: warning: MESSAGE" for a
+  // warning; infos (what a viewer edit did) are not printed.
   void report(Zy::Image::Severity severity, const std::string& message) override;
 
  private:

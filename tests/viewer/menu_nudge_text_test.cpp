@@ -7,6 +7,9 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Host/MessageSink.h"
@@ -340,6 +343,77 @@ TEST_F(JackTextTest, KeyframesGiveEachKeyItsOwnMove) {
   EXPECT_EQ(src().keyshapes.at(5.0)->curves[1].points[0].y, 150.0f) << "y 90 from 100";
   EXPECT_EQ(src().keyshapes.at(1.0)->curves[1].points[0].y, 160.0f);
   EXPECT_EQ(src().jack_offset, Zy::Image::Vector2(10, 0)) << "the shown frame's move";
+}
+
+// Every edit command says what it did, as an info of the node (a window's
+// status line), counting curves and points from 1 as the labels do.
+TEST_F(MenuTest, EachEditCommandSaysWhatItDid) {
+  struct Recorder : Zy::Host::MessageSink {
+    void report(Zy::Image::Severity severity, const std::string& message) override {
+      if (severity == Zy::Image::Severity::Info) infos.push_back(message);
+    }
+    std::vector<std::string> infos;
+  } recorder;
+  node->set_message_sink(recorder);
+  const struct {
+    const char* what;
+    std::function<void()> command;
+    const char* said;
+  } cases[] = {
+      {"delete point",
+       [this] {
+         menu_answer = kDeletePoint;
+         right_click(150, 60);
+       },
+       "Deleted point 3 of curve 2."},
+      {"delete a curve's only point",
+       [this] {
+         menu_answer = kDeletePoint;
+         right_click(50, 150);
+       },
+       "Deleted curve 1 with its only point."},
+      {"delete curve",
+       [this] {
+         menu_answer = 2;
+         right_click(150, 60);
+       },
+       "Deleted curve 2."},
+      {"open/close an open curve",
+       [this] {
+         menu_answer = kToggleClosed;
+         right_click(150, 60);
+       },
+       "Closed curve 2."},
+      {"Ctrl+Alt+click with nothing selected",
+       [this] { click(250, 180, Zy::Image::CTRL | Zy::Image::ALT_LEFT); }, "Started curve 3."},
+      {"Ctrl+Alt+click on a segment",
+       [this] { click(75, 60, Zy::Image::CTRL | Zy::Image::ALT_LEFT); },
+       "Inserted point 2 of curve 2."},
+      {"Ctrl+Alt+click with a point selected",
+       [this] {
+         select(1, 0);
+         click(250, 180, Zy::Image::CTRL | Zy::Image::ALT_LEFT);
+       },
+       "Added a point at the start of curve 2."},
+      {"values handed to a point", [this] { text(100, 60, ":zarn:values: 2 10 20"); },
+       "Set point 2 of curve 2 to (10, 20)."},
+      {"keys handed to a point", [this] { text(100, 60, ":zarn:keyframes: 1 0 2 1 10 5 50"); },
+       "Set 2 keys of point 2 of curve 2."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    viewer.clear_selection();
+    give_both(curves({{point(50, 150)}, {point(50, 60), point(100, 60), point(150, 60)}}));
+    recorder.infos.clear();
+    c.command();
+    ASSERT_FALSE(recorder.infos.empty());
+    EXPECT_EQ(recorder.infos.back(), c.said);
+  }
+  menu_answer = 0;
+  recorder.infos.clear();
+  right_click(150, 60);
+  EXPECT_TRUE(recorder.infos.empty()) << "a dismissed menu did nothing";
+  node->set_message_sink(Zy::Host::standard_error_sink());  // the recorder goes first
 }
 
 }  // namespace

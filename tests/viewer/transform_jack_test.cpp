@@ -5,6 +5,8 @@
 // the Ctrl pivot move, sizes by the square root of the zoom, and a new
 // snapshot after a structural edit that keeps the selection count.
 #include <cmath>
+#include <functional>
+#include <utility>
 
 #include "tests/curves/curve_builders.h"
 #include "viewer_fixture.h"
@@ -47,6 +49,14 @@ class JackTest : public CurveViewer {
     for (const Registration& r : registrations())
       if (std::get<1>(r) == callback) return true;
     return false;
+  }
+  // Where the jack's centre handle is, as it is drawn now.
+  Vector2 jack_centre() {
+    for (const Handle& h : viewer.registered_handles().handles())
+      if (h.knob == &src() && h.callback == jack_translate_callback)
+        return viewer.to_image(h.position);
+    ADD_FAILURE() << "no jack";
+    return {};
   }
   // Press at `from`, drag through `to` (all with `state`) and release.
   void gesture(Vector2 from, std::vector<Vector2> to, int state = 0) {
@@ -228,6 +238,65 @@ TEST_F(JackTest, AStructuralEditUnderTheSameCountTakesANewSnapshot) {
   EXPECT_EQ(src_point(0, 1).y, 60.0f);
   EXPECT_EQ(src_point(0, 0).x, 60.0f) << "the unselected point stays";
   EXPECT_EQ(src_point(1, 0).x, 150.0f);
+}
+
+// An edit of the selected points made while the jack stands (a nudge, a
+// tangent drag, text handed to a point, an undo of a jack drag, a point
+// drag) is kept: the jack resets around the points where the edit left
+// them (its centre handle shows there), and the next jack drag moves them
+// from there. The jack of the old snapshot would stand where it was and
+// put the points back.
+TEST_F(JackTest, EditsMadeWhileTheJackStandsAreKept) {
+  const struct {
+    const char* what;
+    std::function<void()> edit;
+  } cases[] = {
+      {"a nudge of the selection",
+       [this] {
+         viewer.hover(200, 120);  // over no handle
+         viewer.key(Zy::Image::RightArrowKey, 0);
+       }},
+      {"a tangent drag",
+       [this] {
+         // Closed, the one-point curve shows its tangents.
+         src().current_curves.curves[0].flags = kStrokeClosed;
+         gesture({70, 40}, {{70, 45}, {70, 50}});
+         ASSERT_EQ(a().out_dy, 10.0f);
+       }},
+      {"text handed to a selected point",
+       [this] { ASSERT_TRUE(text(60, 40, ":zarn:values: 2 65 45")); }},
+      {"an undo of a jack drag",
+       [this] {
+         gesture(jack_centre(), {jack_centre() + Vector2(20, 0)});
+         ASSERT_EQ(a().x, 80.0f);
+         ASSERT_TRUE(node->undo_stack().undo());
+       }},
+      {"a point drag, then the selection made again",
+       [this] {
+         gesture({60, 40}, {{63, 43}});  // selects the point alone
+         click(140, 160, SHIFT);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    registrations();  // the jack stands around the two points
+    c.edit();
+    const ControlPoint edited_a = a(), edited_b = b();
+    EXPECT_EQ(jack_centre().x, (edited_a.x + edited_b.x) / 2);
+    EXPECT_EQ(jack_centre().y, (edited_a.y + edited_b.y) / 2);
+    // Moved by 10 to the right: the edit stays, the snapshot has it.
+    const Vector2 from = jack_centre();
+    gesture(from, {from + Vector2(5, 0), from + Vector2(10, 0)});
+    for (const auto& [now, edited] : {std::pair{a(), edited_a}, std::pair{b(), edited_b}}) {
+      EXPECT_EQ(now.x, edited.x + 10);
+      EXPECT_EQ(now.y, edited.y);
+      EXPECT_EQ(now.in_dx, edited.in_dx);
+      EXPECT_EQ(now.in_dy, edited.in_dy);
+      EXPECT_EQ(now.out_dx, edited.out_dx);
+      EXPECT_EQ(now.out_dy, edited.out_dy);
+    }
+  }
 }
 
 }  // namespace

@@ -11,7 +11,8 @@ namespace {
 
 class StandardErrorSink : public MessageSink {
  public:
-  void report(Severity, const std::string& message) override {
+  void report(Severity severity, const std::string& message) override {
+    if (severity == Severity::Info) return;  // what an edit did: for a window
     std::lock_guard<std::mutex> hold(lock_);
     std::cerr << message + '\n';
   }
@@ -28,7 +29,7 @@ MessageSink& standard_error_sink() {
 }
 
 void WarningsOnlySink::report(Severity severity, const std::string& message) {
-  if (severity == Severity::Warning) others_.report(severity, message);
+  if (severity != Severity::Error) others_.report(severity, message);
 }
 
 }  // namespace Zy::Host

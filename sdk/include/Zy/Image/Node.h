@@ -15,8 +15,10 @@ class Op;
 class OutputContext;
 
 // How serious a message to the user is: a warning leaves the result usable,
-// an error means the node cannot do what it was asked.
-enum class Severity { Warning, Error };
+// an error means the node cannot do what it was asked, and an info says what
+// an edit did ("Deleted point 3 of curve 2."), which a window shows on its
+// status line and the command line does not print.
+enum class Severity { Warning, Error, Info };
 
 class Node {
  public:

@@ -20,10 +20,11 @@ class MessageSink {
   virtual void report(Severity severity, const std::string& message) = 0;
 };
 
-// Writes each message as one line on the standard error stream, as it is.
+// Writes each error and warning as one line on the standard error stream, as
+// it is; infos are dropped.
 MessageSink& standard_error_sink();
 
-// Drops errors and hands warnings on to `others`: lent to a node by a caller
+// Drops errors and hands warnings and infos on to `others`: lent to a node by a caller
 // that reports the node's errors itself (the graph puts the reason a knob
 // rejected a script's value into its own message, with the script line).
 class WarningsOnlySink : public MessageSink {
