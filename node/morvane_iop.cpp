@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "Zy/Image/GeometryList.h"
 #include "Zy/Image/ViewerContext.h"
 
 namespace Zarn::Morvane {
@@ -19,6 +20,16 @@ const char* const kHelp =
     "warp the source image at the source spline area 'to'.<br><br>The controls work similar to "
     "the Bezier operator.<br>Use Ctrl+Alt+click to create more points.<br>If no points are "
     "selected, Ctrl+Alt+click will start a new curve.";
+// The opacity a viewer gives the preview objects of `geometry` (their point
+// attribute "alpha").
+void set_preview_opacity(GeoOp& geometry, float opacity) {
+  GeometryList& list = geometry.geometry();
+  for (int o = 0; o < list.objects(); ++o) {
+    Attribute* alpha = list.writable_attribute(o, Group_Points, "alpha", Attrib_Float);
+    for (int i = 0; i < alpha->size(); ++i) *alpha->element(i) = opacity;
+  }
+}
+
 }  // namespace
 
 MorvaneIop::MorvaneIop(Node* node) : MorvaneMath(node) {
@@ -52,7 +63,6 @@ const char* MorvaneIop::input_label(int input, char*) const {
 void MorvaneIop::build_handles(ViewerContext* ctx) {
   switch (showwhat) {
     case Show_SrcWarp:
-    case Show_Blend:
       validate(false);
       Render::build_handles(ctx);
       break;
@@ -60,8 +70,23 @@ void MorvaneIop::build_handles(ViewerContext* ctx) {
       validate(false);
       // Validation in this mode makes the child, but an operator that is
       // still valid from another mode has not run it and has no child yet.
-      if (dst_warp) dst_warp->build_handles(ctx);
+      if (dst_warp) {
+        dst_warp->build_handles(ctx);
+        set_preview_opacity(dst_warp->warp_geo, 1.0f);
+      }
       break;
+    case Show_Blend: {
+      validate(false);
+      // Each warp that the blend takes, the child's over the node's with
+      // the blend as its opacity, so the preview mixes what the output does.
+      const double b = blend;
+      if (b < 1) Render::build_handles(ctx);
+      if (b > 0 && dst_warp) {
+        dst_warp->build_handles(ctx);
+        set_preview_opacity(dst_warp->warp_geo, b < 1 ? static_cast<float>(b) : 1.0f);
+      }
+      break;
+    }
     default:
       Iop::build_handles(ctx);
   }

@@ -196,9 +196,9 @@ CLI::App* add_view_command(CLI::App& app, ViewRequest& request) {
   command->add_option("SCRIPT", request.script, "The script to open.")->required();
   command->add_option("--node,-n", request.node,
                       "The node shown first (default: the first that is not a Read or Write).");
-  command->add_option("--width", request.width, "The window's width in pixels.")
+  command->add_option("--width", request.width, "The window's width in pixels (at least 760).")
       ->check(whole_number(400, 16384));
-  command->add_option("--height", request.height, "The window's height in pixels.")
+  command->add_option("--height", request.height, "The window's height in pixels (at least 480).")
       ->check(whole_number(300, 16384));
   command
       ->add_option("--zoom", request.zoom,

@@ -18,6 +18,7 @@
 #include "input_files.h"
 #include "script_command.h"
 #include "session.h"
+#include "shown_panel.h"
 
 namespace morvane {
 
@@ -167,6 +168,10 @@ int run_draw(const DrawRequest& request) {
     Viewer viewer;
     viewer.set_node(&node);
     viewer.set_frame(frame);
+    // As in a window: the node's panel is open, so the loaded and --set
+    // settings decide which curves show and whether edits set keys.
+    ShownPanel panel;
+    panel.show(&node);
     Iop& iop = *dynamic_cast<Iop*>(node.op());
     iop.validate(true);
     const Format& format = iop.format();
@@ -189,7 +194,7 @@ int run_draw(const DrawRequest& request) {
     viewer.set_view(static_cast<float>(request.zoom), Vector2(0.0f, 0.0f));
 
     select_points(viewer, node, request.select);
-    apply_viewer_events(viewer, events, request.events);
+    apply_viewer_events(viewer, events, request.events, [&panel] { panel.refresh(); });
 
     viewer.render_images();
     OffscreenGL gl(viewer.width(), viewer.height());

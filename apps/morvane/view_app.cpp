@@ -13,13 +13,14 @@
 #include <iostream>
 
 #include "Zy/Image/Iop.h"
+#include "view_imgui_scopes.h"
 
 namespace morvane {
 
 namespace {
 
 constexpr int kPanelWidth = 420;
-constexpr int kFrameBarHeight = 62;
+constexpr int kFrameBarHeight = 86;
 constexpr ImGuiWindowFlags kFixedWindow = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoMove |
                                           ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoCollapse |
                                           ImGuiWindowFlags_NoSavedSettings;
@@ -63,62 +64,72 @@ ViewApp::ViewApp(const ViewRequest& request, ViewDocument document,
       widgets_(std::cout),
       panel_(document_, widgets_),
       timeline_(document_, widgets_),
-      menu_(window_, widgets_),
+      pane_bar_(widgets_),
+      menu_(widgets_),
+      dialogs_(document_, status_, widgets_),
       renderer_(std::move(render_graph), [] { ViewWindow::wake(); }) {
+  // What the nodes say (an edit's outcome, a warning, an error) shows on
+  // the status line.
+  for (const auto& node : document_.graph().nodes()) node->set_message_sink(status_);
   Zy::Host::Viewer& viewer = pane_.viewer();
   viewer.set_menu_chooser([this](const Zy::Image::Menu& menu, float x, float y) {
     return menu_.choose(menu, pane_.window_x(x), pane_.window_y(y));
   });
   show_node(document_.node());
-  // The panel of the shown node is open: the node sets which curve knobs
-  // show their handles from the loaded "show" mode.
-  document_.node().show_panel();
+}
+
+template <typename F>
+void ViewApp::guarded(F f) {
+  try {
+    f();
+  } catch (const std::exception& e) {
+    gesture_ = {};
+    drag_pending_ = false;
+    status_.fail(e.what());
+  }
 }
 
 int ViewApp::run() {
   bool first = true;
-  while (!closing_) {
+  while (!dialogs_.closing()) {
     // Sleep until input, a finished render or the next frame of playback.
-    double timeout = settling_frames_ > 0 ? 0.0 : 0.5;
+    double timeout = settling_frames_ > 0 ? 0.0 : status_.fading() ? 0.05 : 0.5;
     if (timeline_.playing()) timeout = std::min(timeout, timeline_.seconds_to_next_frame());
     window_.wait(timeout);
     const std::vector<InputEvent> events = window_.take_events();
     // ImGui lays out a new popup or window over a few frames: draw them
     // before sleeping again.
     settling_frames_ = events.empty() ? settling_frames_ - 1 : 4;
-    for (const InputEvent& event : events) handle(event);
-    flush_drag();
+    for (const InputEvent& event : events) guarded([&] { handle(event); });
+    guarded([&] { flush_drag(); });
     take_render();
+    status_.take_reported();
     if (window_.close_requested()) {
       window_.set_close_requested(false);
-      request_close();
+      dialogs_.close();
     }
 
     window_.begin_frame();
-    layout();
-    Zy::Host::Node* shown = &document_.node();
-    const double frame = document_.frame();
-    draw_panel();
-    draw_frame_bar();
-    draw_close_question();
-    if (&document_.node() != shown) show_node(document_.node());
-    if (document_.frame() != frame) show_frame();
-    refresh_render();
+    guarded([&] {
+      layout();
+      Zy::Host::Node* shown = &document_.node();
+      const double frame = document_.frame();
+      draw_panel();
+      draw_frame_bar();
+      dialogs_.draw();
+      draw_menu();
+      if (&document_.node() != shown) show_node(document_.node());
+      if (document_.frame() != frame) show_frame();
+      shown_panel_.refresh();
+      refresh_render();
+    });
 
     glViewport(0, 0, window_.width(), window_.height());
     glClearColor(0.1f, 0.1f, 0.1f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
-    try {
-      pane_.draw();
-    } catch (const std::exception& e) {
-      set_status(e.what());
-    }
-    if (!fitted_) {
-      // The first draw validated the node, so its format is known.
-      first_view();
-      fitted_ = true;
-      settling_frames_ = 4;
-    }
+    guarded([&] { pane_.draw(); });
+    draw_pane_error();
+    if (!fitted_ && (fitted_ = first_view())) settling_frames_ = 4;
     window_.end_frame();
 
     if (request_.timing && !pending_drags_.empty()) {
@@ -132,7 +143,7 @@ int ViewApp::run() {
       std::cout << "ready window=" << window_.native_id() << std::endl;
       first = false;
     }
-    report_image_rect();
+    report_view();
     if (title() != shown_title_) window_.set_title(shown_title_ = title());
   }
   return 0;
@@ -150,21 +161,48 @@ void ViewApp::layout() {
                   static_cast<float>(pane_.height()));
 }
 
-void ViewApp::first_view() {
+bool ViewApp::first_view() {
   Zy::Host::Viewer& viewer = pane_.viewer();
-  const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
-  if (request_.zoom <= 0 || !iop) return viewer.fit();
+  auto* iop = dynamic_cast<Zy::Image::Iop*>(document_.node().op());
+  if (!iop) return true;
+  try {
+    iop->validate(true);
+  } catch (const std::exception&) {
+    // The pane says why; the image is fitted once it shows.
+    if (!handles_fitted_) handles_fitted_ = viewer.fit_handles();
+    return false;
+  }
+  if (request_.zoom <= 0) {
+    viewer.fit();
+    return true;
+  }
   // Whole viewer pixels for the image's corner, so that image pixels land
   // on the same screen pixels as in `morvane draw --zoom`.
   const Zy::Image::Box& format = iop->format();
   const float zoom = request_.zoom;
   viewer.set_view(zoom, Zy::Image::Vector2(std::round((pane_.width() - format.w() * zoom) / 2),
                                            std::round((pane_.height() - format.h() * zoom) / 2)));
+  return true;
+}
+
+void ViewApp::zoom_by(float factor) {
+  Zy::Host::Viewer& viewer = pane_.viewer();
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  float x = 0.5f * static_cast<float>(pane_.width()), y = 0.5f * static_cast<float>(pane_.height());
+  if (pane_.contains(mouse.x, mouse.y)) x = pane_.viewer_x(mouse.x), y = pane_.viewer_y(mouse.y);
+  viewer.zoom_about(factor, x, y);
+  if (viewer.view_zoom() == 1.0f) {
+    const Zy::Image::Vector2 pan = viewer.pan();
+    viewer.set_view(1.0f, Zy::Image::Vector2(std::round(pan.x), std::round(pan.y)));
+  }
 }
 
 void ViewApp::show_node(Zy::Host::Node& node) {
   pane_.viewer().set_node(&node);
   show_frame();
+  // The panel of the shown node is open: the node sets which curve knobs
+  // show their handles from its "show" mode, and whether edits set keys.
+  shown_panel_.show(&node);
 }
 
 void ViewApp::show_frame() {
@@ -175,85 +213,74 @@ void ViewApp::draw_panel() {
   const int w = window_.width(), h = window_.height();
   ImGui::SetNextWindowPos(ImVec2(static_cast<float>(w - kPanelWidth), 0));
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(h)));
-  ImGui::Begin("Knobs", nullptr, kFixedWindow);
+  const ImGuiWindowScope window("Knobs", kFixedWindow);
   const std::string error_before = panel_.error();
   panel_.draw();
-  if (panel_.error() != error_before) set_status(panel_.error());
-  ImGui::End();
+  if (panel_.error() != error_before) status_.show(panel_.error(), Zy::Image::Severity::Error);
 }
 
 void ViewApp::draw_frame_bar() {
   ImGui::SetNextWindowPos(ImVec2(0, 0));
   ImGui::SetNextWindowSize(
       ImVec2(static_cast<float>(pane_.width()), static_cast<float>(kFrameBarHeight)));
-  ImGui::Begin("Frames", nullptr, kFixedWindow);
+  const ImGuiWindowScope window("Frames", kFixedWindow);
   timeline_.draw();
+  const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
+  const int width = iop ? iop->format().w() : 0, height = iop ? iop->format().h() : 0;
+  pane_bar_.draw(pane_.viewer(), document_.node().name(), width, height, readout());
   char render[64] = "";
   if (render_seconds_ > 0)
     std::snprintf(render, sizeof render, "render %.0f ms%s", milliseconds(render_seconds_),
                   image_current_ ? "" : " (rendering)");
   ImGui::TextUnformatted(render);
   ImGui::SameLine();
-  ImGui::TextUnformatted(status_.c_str());
+  status_.draw();
   widgets_.last_item("status");
-  ImGui::End();
 }
 
-void ViewApp::draw_close_question() {
-  if (asking_to_close_) ImGui::OpenPopup("Unsaved changes");
-  if (!ImGui::BeginPopupModal("Unsaved changes", nullptr, ImGuiWindowFlags_AlwaysAutoResize))
-    return;
-  ImGui::Text("%s has unsaved changes.", document_.path().c_str());
-  if (ImGui::Button("Save")) {
-    save();
-    closing_ = !document_.modified();
-    asking_to_close_ = false;
-    ImGui::CloseCurrentPopup();
-  }
-  widgets_.last_item("close:save");
-  ImGui::SameLine();
-  if (ImGui::Button("Discard")) {
-    closing_ = true;
-    asking_to_close_ = false;
-    ImGui::CloseCurrentPopup();
-  }
-  widgets_.last_item("close:discard");
-  ImGui::SameLine();
-  if (ImGui::Button("Cancel") || ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Escape))) {
-    asking_to_close_ = false;
-    ImGui::CloseCurrentPopup();
-  }
-  widgets_.last_item("close:cancel");
-  ImGui::EndPopup();
+void ViewApp::draw_menu() {
+  const int chosen = menu_.draw();
+  if (!chosen || !menu_press_) return;
+  const MenuPress press = *menu_press_;
+  menu_press_.reset();
+  // The press that asked, made again with the choice, as one undo step.
+  const Zy::Host::UndoStack::Action step(document_.node().undo_stack());
+  const ViewMenu::Armed armed(menu_, chosen);
+  Zy::Host::Viewer& viewer = pane_.viewer();
+  viewer.press(press.x, press.y, 3, press.state);
+  viewer.release(press.x, press.y, press.state);
 }
 
-void ViewApp::set_status(const std::string& text) {
-  status_ = text;
-  std::cout << "status " << text << std::endl;
-}
-
-void ViewApp::request_close() {
-  if (document_.modified())
-    asking_to_close_ = true;
-  else
-    closing_ = true;
-}
-
-void ViewApp::save() {
-  try {
-    document_.save();
-    set_status("Saved " + document_.path() + ".");
-    std::cout << "saved " << document_.path() << std::endl;
-  } catch (const std::exception& e) {
-    set_status(e.what());
+void ViewApp::draw_pane_error() {
+  const std::string error = pane_.error();
+  if (error != shown_pane_error_) {
+    shown_pane_error_ = error;
+    if (!error.empty()) std::cout << "pane-error " << error << std::endl;
   }
+  if (error.empty()) return;
+  // Over the pane, behind ImGui's windows and popups.
+  ImDrawList* list = ImGui::GetBackgroundDrawList();
+  const float w = static_cast<float>(pane_.width());
+  const float top = static_cast<float>(pane_.top());
+  const float h = static_cast<float>(pane_.height());
+  const float margin = 16.0f, wrap = std::max(w - 2 * margin - 24.0f, 100.0f);
+  const std::string text = "The image cannot be shown.\n" + error +
+                           "\nThe curves stay editable; to mend a file name, choose its node "
+                           "in the panel.";
+  const ImVec2 size = ImGui::CalcTextSize(text.c_str(), nullptr, false, wrap);
+  // At the top of the pane, clear of the curves fitted into its middle.
+  const ImVec2 at(margin, top + std::min(margin, std::max(0.0f, h - size.y)));
+  list->AddRectFilled(ImVec2(at.x - 12, at.y - 10), ImVec2(at.x + size.x + 12, at.y + size.y + 10),
+                      IM_COL32(70, 20, 20, 220), 4.0f);
+  list->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, IM_COL32(255, 220, 210, 255),
+                text.c_str(), nullptr, wrap);
 }
 
 void ViewApp::undo(bool redo) {
   Zy::Host::UndoStack& stack = document_.node().undo_stack();
   const bool done = redo ? stack.redo() : stack.undo();
-  set_status(done ? (redo ? "Redone." : "Undone.")
-                  : (redo ? "Nothing to redo." : "Nothing to undo."));
+  status_.show(done ? (redo ? "Redone." : "Undone.")
+                    : (redo ? "Nothing to redo." : "Nothing to undo."));
 }
 
 int ViewApp::viewer_state(int glfw_mods) {
@@ -287,7 +314,7 @@ void ViewApp::handle(const InputEvent& event) {
       break;
     case InputEvent::Scroll:
       if (gesture_.kind == Gesture::None && pane_.contains(event.x, event.y) &&
-          !panel_has_pointer())
+          !panel_has_pointer() && !menu_.open() && !dialogs_.asking())
         pane_.viewer().zoom_about(static_cast<float>(std::pow(1.25, event.scroll)),
                                   pane_.viewer_x(event.x), pane_.viewer_y(event.y));
       break;
@@ -298,14 +325,16 @@ void ViewApp::handle_key(const InputEvent& event) {
   if (event.key == GLFW_KEY_SPACE) space_down_ = event.action != GLFW_RELEASE;
   if (event.action == GLFW_RELEASE) return;
   const ImGuiIO& io = ImGui::GetIO();
-  if (io.WantTextInput || asking_to_close_) return;
+  // A typed text, a question or the menu (whose own keys ImGui reads) has
+  // the keys.
+  if (io.WantTextInput || dialogs_.asking() || menu_.open()) return;
   const bool ctrl = event.mods & GLFW_MOD_CONTROL, shift = event.mods & GLFW_MOD_SHIFT;
-  if (ctrl && event.key == GLFW_KEY_S) return save();
+  if (ctrl && event.key == GLFW_KEY_S) return shift ? dialogs_.save_as() : dialogs_.save();
   if (ctrl && event.key == GLFW_KEY_Z) return undo(shift);
-  if (ctrl && event.key == GLFW_KEY_Q) return request_close();
-  if (io.WantCaptureKeyboard || !pane_.contains(event.x, event.y)) return;
+  if (ctrl && event.key == GLFW_KEY_Q) return dialogs_.close();
+  if (io.WantCaptureKeyboard || frame_key(event)) return;
+  if (!pane_.contains(event.x, event.y) || view_key(event)) return;
   Zy::Host::Viewer& viewer = pane_.viewer();
-  if (!ctrl && event.key == GLFW_KEY_F) return viewer.fit();
   const int code = viewer_key(event.key);
   if (!code) return;
   const int state = viewer_state(event.mods);
@@ -313,40 +342,84 @@ void ViewApp::handle_key(const InputEvent& event) {
   viewer.key(code, state);
 }
 
+bool ViewApp::frame_key(const InputEvent& event) {
+  const bool shift = event.mods & GLFW_MOD_SHIFT, alt = event.mods & GLFW_MOD_ALT;
+  if (event.mods & GLFW_MOD_CONTROL) return false;
+  int direction = 0;
+  if (event.key == GLFW_KEY_COMMA && !alt) direction = -1;
+  if (event.key == GLFW_KEY_PERIOD && !alt) direction = 1;
+  // Arrows without Alt stay nudges.
+  if (alt && event.key == GLFW_KEY_LEFT) direction = -1;
+  if (alt && event.key == GLFW_KEY_RIGHT) direction = 1;
+  if (!direction) return false;
+  if (!shift) {
+    timeline_.step(direction);
+  } else if (!(direction < 0 ? timeline_.previous_key() : timeline_.next_key())) {
+    status_.show(direction < 0 ? "No key before this frame." : "No key after this frame.");
+  }
+  show_frame();
+  return true;
+}
+
+bool ViewApp::view_key(const InputEvent& event) {
+  if (event.mods & (GLFW_MOD_CONTROL | GLFW_MOD_ALT)) return false;
+  Zy::Host::Viewer& viewer = pane_.viewer();
+  switch (event.key) {
+    case GLFW_KEY_F:
+      viewer.fit();
+      return true;
+    case GLFW_KEY_1:
+    case GLFW_KEY_KP_1:
+      zoom_by(1.0f / viewer.view_zoom());
+      return true;
+    case GLFW_KEY_EQUAL:  // + without Shift on most layouts
+    case GLFW_KEY_KP_ADD:
+      zoom_by(2.0f);
+      return true;
+    case GLFW_KEY_MINUS:
+    case GLFW_KEY_KP_SUBTRACT:
+      zoom_by(0.5f);
+      return true;
+    default:
+      break;
+  }
+  if (event.mods & GLFW_MOD_SHIFT) return false;
+  const auto channels = channels_for_key(event.key, viewer.channels());
+  if (!channels) return false;
+  viewer.set_channels(*channels);
+  return true;
+}
+
 void ViewApp::handle_button(const InputEvent& event) {
   Zy::Host::Viewer& viewer = pane_.viewer();
   const float x = pane_.viewer_x(event.x), y = pane_.viewer_y(event.y);
   if (event.action == GLFW_PRESS) {
+    // A click outside an open menu closes it and is the menu's.
     if (gesture_.kind != Gesture::None || !pane_.contains(event.x, event.y) ||
-        panel_has_pointer() || asking_to_close_)
+        panel_has_pointer() || dialogs_.asking() || menu_.open())
       return;
     const bool pan = event.button == GLFW_MOUSE_BUTTON_MIDDLE ||
                      (event.button == GLFW_MOUSE_BUTTON_LEFT && space_down_);
     if (pan) {
-      gesture_ = {Gesture::Pan, event.button, event.x, event.y};
+      gesture_.kind = Gesture::Pan;
+      gesture_.button = event.button;
+      gesture_.last_x = event.x, gesture_.last_y = event.y;
       return;
     }
     if (event.button != GLFW_MOUSE_BUTTON_LEFT && event.button != GLFW_MOUSE_BUTTON_RIGHT) return;
-    gesture_ = {Gesture::Handles, event.button, event.x, event.y};
-    // Everything from the press to the release is one undo step.
-    document_.node().undo_stack().begin_action();
-    viewer.press(x, y, event.button == GLFW_MOUSE_BUTTON_LEFT ? 1 : 3, viewer_state(event.mods));
-    // A menu ran frames of its own and took the release of its button.
-    if (event.button == GLFW_MOUSE_BUTTON_RIGHT &&
-        glfwGetMouseButton(window_.handle(), GLFW_MOUSE_BUTTON_RIGHT) != GLFW_PRESS) {
-      double px = 0, py = 0;
-      glfwGetCursorPos(window_.handle(), &px, &py);
-      viewer.release(pane_.viewer_x(px), pane_.viewer_y(py), viewer_state_now());
-      document_.node().undo_stack().end_action();
-      gesture_ = {};
-    }
+    gesture_.kind = Gesture::Handles;
+    gesture_.button = event.button;
+    gesture_.last_x = event.x, gesture_.last_y = event.y;
+    gesture_.action.emplace(document_.node().undo_stack());
+    const int state = viewer_state(event.mods);
+    viewer.press(x, y, event.button == GLFW_MOUSE_BUTTON_LEFT ? 1 : 3, state);
+    if (menu_.open()) menu_press_ = MenuPress{x, y, state};
     return;
   }
   if (event.action != GLFW_RELEASE || event.button != gesture_.button) return;
   if (gesture_.kind == Gesture::Handles) {
     flush_drag();
     viewer.release(x, y, viewer_state(event.mods));
-    document_.node().undo_stack().end_action();
   }
   gesture_ = {};
 }
@@ -374,9 +447,17 @@ void ViewApp::handle_move(const InputEvent& event) {
 void ViewApp::flush_drag() {
   if (!drag_pending_) return;
   drag_pending_ = false;
-  pane_.viewer().drag(pane_.viewer_x(drag_x_), pane_.viewer_y(drag_y_), viewer_state_now());
   pending_drags_.push_back(drag_time_);
   drag_time_ = 0;
+  pane_.viewer().drag(pane_.viewer_x(drag_x_), pane_.viewer_y(drag_y_), viewer_state_now());
+}
+
+std::optional<PixelReadout> ViewApp::readout() const {
+  const ImVec2 mouse = ImGui::GetIO().MousePos;
+  if (!pane_.contains(mouse.x, mouse.y)) return std::nullopt;
+  const Zy::Host::Viewer& viewer = pane_.viewer();
+  return read_pixel(viewer, viewer.to_image(Zy::Image::Vector2(pane_.viewer_x(mouse.x),
+                                                               pane_.viewer_y(mouse.y))));
 }
 
 void ViewApp::refresh_render() {
@@ -404,11 +485,15 @@ void ViewApp::refresh_render() {
 
 void ViewApp::take_render() {
   std::optional<PaneRenderResult> result = renderer_.take();
-  if (!result || result->generation != generation_) return;
+  if (!result) return;
+  // The textures come once, whether their render is still wanted or not.
+  pane_.take_inputs(*result, document_.graph());
+  if (result->generation != generation_) return;
   image_current_ = true;
   render_seconds_ = result->seconds;
   if (!result->error.empty()) {
-    set_status(result->error);
+    if (result->error != pane_.render_error()) status_.fail(result->error);
+    pane_.show_error(result->error);
     return;
   }
   pane_.show_exact(*result);
@@ -421,11 +506,21 @@ void ViewApp::take_render() {
   std::cout << "exact " << result->generation << std::endl;
 }
 
-void ViewApp::report_image_rect() {
-  const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
-  if (!iop) return;
-  const Zy::Image::Box& format = iop->format();
+void ViewApp::report_view() {
   const Zy::Host::Viewer& viewer = pane_.viewer();
+  const Zy::Image::Vector2 origin = viewer.to_viewer(Zy::Image::Vector2(0.0f, 0.0f));
+  char view[96];
+  std::snprintf(view, sizeof view, "view %.9g %.9g %.9g", viewer.view_zoom(),
+                pane_.window_x(origin.x), pane_.window_y(origin.y));
+  if (view != reported_view_) std::cout << (reported_view_ = view) << std::endl;
+  if (!frame_reported_ || document_.frame() != reported_frame_) {
+    reported_frame_ = document_.frame();
+    frame_reported_ = true;
+    std::cout << "frame " << reported_frame_ << std::endl;
+  }
+  const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
+  if (!iop || iop->format().empty()) return;  // not known while its image is missing
+  const Zy::Image::Box& format = iop->format();
   const Zy::Image::Vector2 low = viewer.to_viewer(Zy::Image::Vector2(format.x(), format.y()));
   const Zy::Image::Vector2 high = viewer.to_viewer(Zy::Image::Vector2(format.r(), format.t()));
   widgets_.record("image", pane_.window_x(low.x), pane_.window_y(high.y), high.x - low.x,

@@ -7,16 +7,31 @@
 // Keys and mouse in the pane: left button presses, drags and releases go to
 // the curve handles; the right button opens a handle's menu; the wheel zooms
 // about the pointer; the middle button, or Space with the left button, pans;
-// F fits the image; the arrow keys nudge (Shift: ten pixels). Anywhere:
-// Ctrl+S saves, Ctrl+Z undoes, Ctrl+Shift+Z redoes, Ctrl+Q closes (asking
-// first when there are unsaved changes, as closing the window does).
+// F fits the image, 1 shows it at 100 %, + and - zoom in and out by two; R,
+// G, B, A and Y show one channel (or the luminance) as grey and again the
+// colour; the arrow keys nudge (Shift: ten pixels). Anywhere: , and . (or
+// Alt+Left and Alt+Right) step one frame, < and > (or Alt+Shift+Left and
+// Alt+Shift+Right) go to the previous and the next key; Ctrl+S saves,
+// Ctrl+Shift+S saves as, Ctrl+Z undoes, Ctrl+Shift+Z redoes, Ctrl+Q closes
+// (asking first when there are unsaved changes, as closing the window
+// does).
+//
+// An exception while the window handles input or draws is shown on the
+// status line and in the log; the action it interrupted ends with its undo
+// step, and the window goes on with the user's edits.
 //
 // Lines on stdout, for scripts and tests that drive the window:
 //   ready window=ID          the first frame is on the screen (X11 window id)
 //   widget NAME X Y W H      where a widget is (see view_widget_log.h)
 //   image X Y W H            where the image's full frame shows in the window
+//   view ZOOM X Y            the view: image position (0, 0) shows at window
+//                            position (X, Y), ZOOM window pixels per image pixel
+//   frame F                  the frame shown is F
 //   render GENERATION        an exact image is asked for (the preview shows meanwhile)
 //   exact GENERATION         the exact image asked for last is shown
+//   pane-error TEXT          the pane shows no image, for this reason
+//   readout X Y R G B A      the pixel under the pointer (view_pane_bar.h)
+//   menu open, menu closed ID   the context menu (view_menu.h)
 //   saved PATH               the script was saved
 //   status TEXT              the status line shows TEXT (an error, or what was done)
 //   timing ...               latencies, with --timing
@@ -28,12 +43,16 @@
 #include <string>
 #include <vector>
 
+#include "shown_panel.h"
 #include "view_command.h"
 #include "view_document.h"
 #include "view_menu.h"
 #include "view_pane.h"
+#include "view_pane_bar.h"
 #include "view_panel.h"
 #include "view_renderer.h"
+#include "view_save_dialogs.h"
+#include "view_status.h"
 #include "view_timeline.h"
 #include "view_widget_log.h"
 #include "view_window.h"
@@ -53,10 +72,26 @@ class ViewApp {
     enum Kind { None, Handles, Pan } kind = None;
     int button = 0;
     double last_x = 0, last_y = 0;
+    // Everything from the press to the release is one undo step.
+    std::optional<Zy::Host::UndoStack::Action> action;
+  };
+  // The right-button press that asked for the context menu, made again
+  // with the user's choice.
+  struct MenuPress {
+    float x, y;  // viewer pixels
+    int state;
   };
 
+  // Runs `f`; an exception it throws ends the gesture and shows on the
+  // status line and in the log.
+  template <typename F>
+  void guarded(F f);
   void handle(const InputEvent& event);
   void handle_key(const InputEvent& event);
+  // The keys that step frames and go to keys; false for others.
+  bool frame_key(const InputEvent& event);
+  // The keys of the pane's view: fit, zoom and channels; false for others.
+  bool view_key(const InputEvent& event);
   void handle_button(const InputEvent& event);
   void handle_move(const InputEvent& event);
   // Hands the pointer's last position to the Viewer as one drag per frame.
@@ -67,43 +102,58 @@ class ViewApp {
   void layout();
   void draw_panel();
   void draw_frame_bar();
-  void draw_close_question();
-  void save();
-  void set_status(const std::string& text);
+  // The open context menu, and the press made again with its choice.
+  void draw_menu();
+  // The reason the pane shows no image, over the pane.
+  void draw_pane_error();
   void undo(bool redo);
-  void request_close();
   void show_node(Zy::Host::Node& node);
-  // The view of the first frame: the requested zoom, or the image fitted.
-  void first_view();
+  // The view of the first frame: the requested zoom, or the image fitted;
+  // while the node's format is not known (its image is missing), the
+  // curves fitted, and false.
+  bool first_view();
+  // Zooms by `factor` about the pointer (the pane's centre when it is off
+  // the pane); at zoom 1 image pixels land on whole screen pixels.
+  void zoom_by(float factor);
   // Shows the document's frame in the Viewer.
   void show_frame();
   // Asks for a new exact image when the knobs, frame, node or proxy changed.
   void refresh_render();
   void take_render();
-  void report_image_rect();
+  // Prints the image's rectangle, the view and the frame when they change.
+  void report_view();
+  // The pixel under the pointer, or none off the image.
+  std::optional<PixelReadout> readout() const;
   std::string title() const;
 
   ViewRequest request_;
   ViewWindow window_;
+  ViewStatus status_;  // before the document: its nodes report to it
   ViewDocument document_;
+  ShownPanel shown_panel_;
   WidgetLog widgets_;
   ViewPanel panel_;
   ViewTimeline timeline_;
   ViewPane pane_;
+  ViewPaneBar pane_bar_;
   ViewMenu menu_;
+  SaveDialogs dialogs_;
   BackgroundRenderer renderer_;
 
   Gesture gesture_;
+  std::optional<MenuPress> menu_press_;
   bool space_down_ = false;
-  bool asking_to_close_ = false;
-  bool closing_ = false;
-  bool fitted_ = false;
-  int settling_frames_ = 4;    // frames to draw before waiting for input
-  std::string status_;         // the last message (an error or what was done)
-  double render_seconds_ = 0;  // of the last exact image
+  bool fitted_ = false;          // to the image
+  bool handles_fitted_ = false;  // to the handles, while the image is missing
+  int settling_frames_ = 4;      // frames to draw before waiting for input
+  double render_seconds_ = 0;    // of the last exact image
   bool image_current_ = false;
   bool drag_pending_ = false;  // the pointer moved with a button on the handles
   double drag_x_ = 0, drag_y_ = 0, drag_time_ = 0;
+  std::string shown_pane_error_;
+  std::string reported_view_;
+  double reported_frame_ = 0;
+  bool frame_reported_ = false;
 
   // What the last render request was made for.
   uint64_t generation_ = 0;

@@ -1,16 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// The edited script: shown node, shown frame, key frames and atomic saving.
+// The edited script: shown node, shown frame, key frames and saving.
 #include "view_document.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "Zy/Host/AtomicFile.h"
 #include "Zy/Host/ReadOp.h"
 #include "Zy/Host/WriteOp.h"
 
@@ -37,22 +34,33 @@ Node* choose_node(const Graph& graph, const std::string& name) {
   return graph.nodes().front().get();
 }
 
-std::string system_reason(int error) {
-  return std::strerror(error);
+// The file's bytes, or none when it cannot be read.
+std::optional<std::string> file_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return bytes.str();
 }
 
-// Writes all of `text` to `fd`; false with errno set on failure.
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
+// The comment lines (and blank lines among them) before the first node of
+// script text, each ending in a line break; a script reads back the same
+// with them, since they are comments.
+std::string header_comments(const std::string& text) {
+  std::string header, blanks;
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) {
+    const size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos) {
+      blanks += "\n";
+      continue;
     }
-    done += static_cast<size_t>(n);
+    if (line[first] != '#') break;
+    header += blanks + line.substr(0, line.find_last_not_of(" \t\r") + 1) + "\n";
+    blanks.clear();
   }
-  return true;
+  return header;
 }
 
 }  // namespace
@@ -62,12 +70,9 @@ ViewDocument::ViewDocument(std::string path, std::unique_ptr<Graph> graph,
     : path_(std::move(path)), graph_(std::move(graph)), node_(choose_node(*graph_, node_name)) {
   frame_ = frame_range().first;
   set_frame(frame_);
+  disk_bytes_ = file_bytes(path_);
+  if (disk_bytes_) header_ = header_comments(*disk_bytes_);
   saved_text_ = text();
-}
-
-void ViewDocument::show_node(Node& node) {
-  node_ = &node;
-  node_->show_panel();
 }
 
 Graph::FrameRange ViewDocument::frame_range() const {
@@ -87,32 +92,33 @@ std::set<int> ViewDocument::key_frames() {
 
 std::string ViewDocument::text() const {
   std::ostringstream out;
+  out << header_;
   graph_->write(out);
   return out.str();
 }
 
-void ViewDocument::save() {
-  namespace fs = std::filesystem;
+bool ViewDocument::changed_on_disk() const {
+  std::error_code error;
+  if (!std::filesystem::exists(path_, error)) return false;
+  // A file that cannot be read now may well have changed.
+  const std::optional<std::string> now = file_bytes(path_);
+  return !now || now != disk_bytes_;
+}
+
+void ViewDocument::write(const std::string& path) {
   const std::string content = text();
-  const fs::path target(path_);
-  // Hidden and beside the script, so the rename stays on one file system.
-  const fs::path temp = target.parent_path() /
-                        ("." + target.filename().string() + ".saving-" + std::to_string(getpid()));
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) throw std::runtime_error("Cannot save " + path_ + ": " + system_reason(errno) + ".");
-  const bool written = write_all(fd, content) && ::fsync(fd) == 0;
-  const int write_error = errno;
-  if (::close(fd) != 0 || !written) {
-    ::unlink(temp.c_str());
-    throw std::runtime_error("Cannot save " + path_ + ": " +
-                             system_reason(written ? errno : write_error) + ".");
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    const int rename_error = errno;
-    ::unlink(temp.c_str());
-    throw std::runtime_error("Cannot save " + path_ + ": " + system_reason(rename_error) + ".");
-  }
+  Zy::Host::write_file_atomically(path, std::vector<unsigned char>(content.begin(), content.end()));
   saved_text_ = content;
+  disk_bytes_ = content;
+}
+
+void ViewDocument::save() {
+  write(path_);
+}
+
+void ViewDocument::save_as(const std::string& path) {
+  write(path);
+  path_ = path;
 }
 
 }  // namespace morvane

@@ -23,10 +23,29 @@ float ViewPane::proxy() const {
   return std::max(std::exp2(std::ceil(std::log2(zoom))), 1.0f / 64);
 }
 
+void ViewPane::take_inputs(PaneRenderResult& result, Zy::Host::Graph& graph) {
+  for (PreviewInput& input : result.inputs) {
+    const Zy::Host::Node* node = graph.find(input.node);
+    const auto* source = node ? dynamic_cast<const Zy::Image::Iop*>(node->op()) : nullptr;
+    if (source) viewer_.set_input_image(source, std::move(input.image), input.area);
+  }
+  result.inputs.clear();
+}
+
 void ViewPane::show_exact(PaneRenderResult& result) {
+  render_error_.clear();
   viewer_.set_image(std::move(result.image), result.proxy);
-  if (result.input) viewer_.set_input_image(std::move(*result.input), result.input_area);
   viewer_.set_preview_shown(false);
+}
+
+void ViewPane::show_error(const std::string& error) {
+  render_error_ = error;
+  viewer_.set_image(Zy::Image::ImagePlane());
+  viewer_.set_preview_shown(true);
+}
+
+std::string ViewPane::error() const {
+  return render_error_.empty() ? viewer_.image_error() : render_error_;
 }
 
 void ViewPane::show_preview() {

@@ -9,6 +9,9 @@
 // lies at the window's bottom-left corner.
 #pragma once
 
+#include <string>
+
+#include "Zy/Host/Graph.h"
 #include "Zy/Host/Viewer.h"
 #include "view_renderer.h"
 
@@ -17,6 +20,7 @@ namespace morvane {
 class ViewPane {
  public:
   Zy::Host::Viewer& viewer() { return viewer_; }
+  const Zy::Host::Viewer& viewer() const { return viewer_; }
 
   // The pane's size; it lies at the bottom-left of a window `window_height` high.
   void place(int w, int h, int window_height);
@@ -34,15 +38,27 @@ class ViewPane {
   // nothing anew.
   float proxy() const;
 
+  // The preview textures a render brought, whether its image is still
+  // wanted or not: each texture's source is the node of that name in
+  // `graph` (the window's).
+  void take_inputs(PaneRenderResult& result, Zy::Host::Graph& graph);
   // A render for the shown state arrived: its image shows, the preview not.
   void show_exact(PaneRenderResult& result);
+  // The render for the shown state failed: no image shows (not the last
+  // one, which is of another state), and the pane says why.
+  void show_error(const std::string& error);
   // The knobs changed since the exact image: the preview shows over it.
   void show_preview();
   void draw();
+  // Why the pane shows no image: the render's error, or what failed when
+  // the viewer built the node's image; empty when nothing failed.
+  std::string error() const;
+  const std::string& render_error() const { return render_error_; }
 
  private:
   Zy::Host::Viewer viewer_;
   int window_h_ = 1;
+  std::string render_error_;
 };
 
 }  // namespace morvane

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "Zy/Host/HostKnobs.h"
+#include "view_imgui_scopes.h"
 
 namespace morvane {
 
@@ -75,9 +76,8 @@ bool ViewPanel::draw() {
   ImGui::Separator();
   row_open_ = false;
   // Room on each line for the label and the key button after a value.
-  ImGui::PushItemWidth(ImGui::GetContentRegionAvail().x * 0.5f);
+  const ImGuiItemWidthScope width(ImGui::GetContentRegionAvail().x * 0.5f);
   for (Knob* knob : document_.node().knobs()) changed |= draw_knob(*knob);
-  ImGui::PopItemWidth();
   return changed;
 }
 
@@ -184,8 +184,10 @@ bool ViewPanel::draw_number(Knob& knob) {
       const std::vector<std::string> items = number.item_labels();
       const int current = static_cast<int>(number.stored_at(0, frame));
       bool changed = false;
-      if (ImGui::BeginCombo(id.c_str(),
-                            items.empty() ? "" : items[static_cast<size_t>(current)].c_str())) {
+      if (const ImGuiPopupScope combo(
+              ImGuiPopupScope::Combo, id.c_str(),
+              items.empty() ? "" : items[static_cast<size_t>(current)].c_str());
+          combo) {
         for (size_t i = 0; i < items.size(); ++i) {
           if (ImGui::Selectable(items[i].c_str(), static_cast<int>(i) == current) &&
               static_cast<int>(i) != current)
@@ -193,7 +195,6 @@ bool ViewPanel::draw_number(Knob& knob) {
                                                            : items[i]);
           widgets_.last_item("item:" + knob.name() + ":" + items[i]);
         }
-        ImGui::EndCombo();
       }
       return changed;
     }
@@ -242,9 +243,11 @@ bool ViewPanel::draw_key_button(Knob& knob) {
     if (!keyed) break;
   }
   ImGui::SameLine();
-  if (keyed) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.8f, 0.5f, 0.1f, 1.0f));
-  const bool pressed = ImGui::SmallButton(("key##" + knob.name()).c_str());
-  if (keyed) ImGui::PopStyleColor();
+  bool pressed = false;
+  {
+    const ImGuiColourScope orange(keyed, ImGuiCol_Button, ImVec4(0.8f, 0.5f, 0.1f, 1.0f));
+    pressed = ImGui::SmallButton(("key##" + knob.name()).c_str());
+  }
   widgets_.last_item("key:" + knob.name());
   if (ImGui::IsItemHovered())
     ImGui::SetTooltip("Sets a key at this frame holding the value shown, which animates it.");
@@ -266,12 +269,13 @@ bool ViewPanel::draw_curve_keys(Knob& knob) {
     ImGui::SameLine();
     const std::string label = std::to_string(frame) + "##" + knob.name();
     const bool here = frame == document_.frame();
-    if (here) ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.8f, 0.5f, 0.1f, 1.0f));
-    if (ImGui::SmallButton(label.c_str())) {
-      document_.set_frame(frame);
-      changed = true;
+    {
+      const ImGuiColourScope orange(here, ImGuiCol_Button, ImVec4(0.8f, 0.5f, 0.1f, 1.0f));
+      if (ImGui::SmallButton(label.c_str())) {
+        document_.set_frame(frame);
+        changed = true;
+      }
     }
-    if (here) ImGui::PopStyleColor();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("Show frame %d", frame);
   }
   row_open_ = false;

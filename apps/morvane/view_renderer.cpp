@@ -2,6 +2,7 @@
 // The render thread of `morvane view`.
 #include "view_renderer.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Zy/Host/HostKnobs.h"
@@ -98,7 +99,18 @@ void BackgroundRenderer::run() {
     {
       std::lock_guard<std::mutex> hold(lock_);
       rendering_ = false;
-      if (!cancelled && request.generation == newest_) result_ = std::move(result);
+      if (!cancelled && request.generation == newest_) {
+        // Textures of a result not yet taken go with this one: the window
+        // is sent each input only when it changes.
+        if (result_)
+          for (PreviewInput& older : result_->inputs)
+            if (std::none_of(result.inputs.begin(), result.inputs.end(),
+                             [&](const PreviewInput& p) { return p.node == older.node; }))
+              result.inputs.push_back(std::move(older));
+        result_ = std::move(result);
+      } else if (!result.inputs.empty()) {
+        preview_frames_.clear();  // never reached the window: send them again
+      }
     }
     if (!cancelled) wake_();
   }
@@ -149,27 +161,33 @@ PaneRenderResult BackgroundRenderer::render(const PaneRenderRequest& request) {
 
 void BackgroundRenderer::render_preview_input(Zy::Image::Iop& iop, double frame,
                                               bool upstream_changed, PaneRenderResult& result) {
-  // The geometry the node lays for a viewer names the image it is textured
-  // with; an inert context collects it without drawing.
+  // The geometry the node lays for a viewer names the images it is textured
+  // with (a morph's blend lays one for each photograph); an inert context
+  // collects it without drawing.
   Zy::Image::ViewerContext probe;
   iop.build_handles(&probe);
+  if (upstream_changed) preview_frames_.clear();
   for (Zy::Image::GeoOp* geometry : probe.geometry()) {
     const Zy::Image::GeometryList& list = geometry->geometry();
     for (int o = 0; o < list.objects(); ++o) {
       Zy::Image::Iop* material = list.object(o).material;
       Zy::Image::Iop* input = material ? material->input(0) : nullptr;
-      if (!input) continue;
+      // The window finds the texture's source by its node's name.
+      if (!input || !input->node()) continue;
       result.has_preview = true;
-      if (input == preview_input_ && frame == preview_frame_ && !upstream_changed) return;
+      const auto sent = preview_frames_.find(input);
+      if (sent != preview_frames_.end() && sent->second == frame) continue;
       // At full size: the geometry's texture coordinates span the input's
       // full-size format.
       Zy::Image::OutputContext context;
       context.setFrame(frame);
       input->validate(true);
-      result.input_area = input->full_size_format();
-      result.input = Zy::Host::render(*input, context, result.input_area, Zy::Image::Mask_RGB, {});
-      preview_input_ = input, preview_frame_ = frame;
-      return;
+      PreviewInput preview;
+      preview.node = input->node()->name();
+      preview.area = input->full_size_format();
+      preview.image = Zy::Host::render(*input, context, preview.area, Zy::Image::Mask_RGBA, {});
+      result.inputs.push_back(std::move(preview));
+      preview_frames_[input] = frame;
     }
   }
 }

@@ -12,6 +12,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -46,17 +47,25 @@ struct PaneRenderRequest {
   std::vector<KnobText> knobs;
 };
 
+// An image that textures the node's preview geometry, full size: the
+// output of the node named `node`; `area` is what its texture coordinates
+// span.
+struct PreviewInput {
+  std::string node;
+  Zy::Image::ImagePlane image;
+  Zy::Image::Box area;
+};
+
 struct PaneRenderResult {
   uint64_t generation = 0;
   float proxy = 1.0f;
   Zy::Image::ImagePlane image;  // empty when the render failed
   std::string error;            // why it failed
   double seconds = 0.0;         // from the request to the finished image
-  // The image the node's preview geometry is textured with, full size, when
-  // it is new since the last result (the same input at the same frame is
-  // not sent again); `input_area` is what its texture coordinates span.
-  std::optional<Zy::Image::ImagePlane> input;
-  Zy::Image::Box input_area;
+  // The images the node's preview geometry is textured with that are new
+  // since the last result (the same input at the same frame is not sent
+  // again).
+  std::vector<PreviewInput> inputs;
   // Whether the node lays preview geometry at all.
   bool has_preview = false;
 };
@@ -89,11 +98,10 @@ class BackgroundRenderer {
   void render_preview_input(Zy::Image::Iop& iop, double frame, bool upstream_changed,
                             PaneRenderResult& result);
 
-  // Thread only: the texts the thread's graph holds, and which input at
-  // which frame the last preview texture was.
+  // Thread only: the texts the thread's graph holds, and the frame each
+  // input was last sent for as a preview texture.
   std::vector<KnobText> applied_;
-  const void* preview_input_ = nullptr;
-  double preview_frame_ = 0.0;
+  std::map<const void*, double> preview_frames_;
 
   mutable std::mutex lock_;
   std::condition_variable wanted_;

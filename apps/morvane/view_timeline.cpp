@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace morvane {
 
@@ -17,6 +18,14 @@ bool ViewTimeline::draw() {
     next_frame_ = Clock::now();
   }
   widgets_.last_item("play");
+  ImGui::SameLine();
+  if (ImGui::ArrowButton("##previous key", ImGuiDir_Left)) changed |= previous_key();
+  widgets_.last_item("previous-key");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("The previous key (< or Alt+Shift+Left)");
+  ImGui::SameLine();
+  if (ImGui::ArrowButton("##next key", ImGuiDir_Right)) changed |= next_key();
+  widgets_.last_item("next-key");
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("The next key (> or Alt+Shift+Right)");
   ImGui::SameLine();
 
   int frame = static_cast<int>(std::lround(document_.frame()));
@@ -53,6 +62,32 @@ bool ViewTimeline::draw() {
                             IM_COL32(255, 200, 40, 255));
   }
   return changed;
+}
+
+bool ViewTimeline::show(double frame) {
+  if (frame == document_.frame()) return false;
+  document_.set_frame(frame);
+  return true;
+}
+
+bool ViewTimeline::step(int delta) {
+  const auto range = document_.frame_range();
+  const long frame = std::lround(document_.frame()) + delta;
+  return show(static_cast<double>(std::clamp<long>(frame, range.first, range.last)));
+}
+
+bool ViewTimeline::previous_key() {
+  const std::set<int> keys = document_.key_frames();
+  const auto after = keys.lower_bound(static_cast<int>(std::ceil(document_.frame())));
+  if (after == keys.begin()) return false;
+  return show(*std::prev(after));
+}
+
+bool ViewTimeline::next_key() {
+  const std::set<int> keys = document_.key_frames();
+  const auto after = keys.upper_bound(static_cast<int>(std::floor(document_.frame())));
+  if (after == keys.end()) return false;
+  return show(*after);
 }
 
 bool ViewTimeline::advance() {

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// The frame bar of `morvane view`: play/stop, a slider over the script's
-// frame range with the shown node's key frames marked on it, and a box to
-// type a frame into. Playing steps through the range at a fixed rate and
-// starts again at the first frame.
+// The frame bar of `morvane view`: play/stop, buttons to the previous and
+// the next key, a box to type a frame into, and a slider over the script's
+// frame range with the shown node's key frames marked on it. Playing steps
+// through the range at a fixed rate and starts again at the first frame.
 #pragma once
 
 #include <chrono>
@@ -22,11 +22,19 @@ class ViewTimeline {
   // frame changed.
   bool draw();
   bool playing() const { return playing_; }
+  // Shows the frame `delta` frames on, within the range; false when the
+  // shown frame stays.
+  bool step(int delta);
+  // Shows the shown node's nearest key before (or after) the shown frame;
+  // false when there is none.
+  bool previous_key();
+  bool next_key();
   // Seconds until the next frame is due while playing.
   double seconds_to_next_frame() const;
 
  private:
   bool advance();
+  bool show(double frame);
 
   static constexpr double kFramesPerSecond = 24.0;
   using Clock = std::chrono::steady_clock;

@@ -9,6 +9,7 @@
 #include <backends/imgui_impl_opengl2.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 // From GLFW's X11 native interface; glfw3native.h would also need the
@@ -32,12 +33,14 @@ ViewWindow::ViewWindow(const std::string& title, int width, int height) {
     throw std::runtime_error("cannot open a window (is DISPLAY set?): " + last_glfw_error() + ".");
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-  window_ = glfwCreateWindow(width, height, title.c_str(), nullptr, nullptr);
+  window_ = glfwCreateWindow(std::max(width, kMinWidth), std::max(height, kMinHeight),
+                             title.c_str(), nullptr, nullptr);
   if (!window_) {
     const std::string why = last_glfw_error();
     glfwTerminate();
     throw std::runtime_error("cannot open an OpenGL 2.1 window: " + why + ".");
   }
+  glfwSetWindowSizeLimits(window_, kMinWidth, kMinHeight, GLFW_DONT_CARE, GLFW_DONT_CARE);
   glfwMakeContextCurrent(window_);
   glfwSwapInterval(0);  // latency over tearing: the frame shows as soon as it is drawn
 

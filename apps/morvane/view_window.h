@@ -25,8 +25,13 @@ struct InputEvent {
 
 class ViewWindow {
  public:
-  // Opens a window of `width` x `height` screen pixels titled `title`.
-  // Throws std::runtime_error naming what failed (no display, no context).
+  // The smallest window, at which the panel and the pane stay usable.
+  static constexpr int kMinWidth = 760;
+  static constexpr int kMinHeight = 480;
+
+  // Opens a window of `width` x `height` screen pixels (at least the
+  // smallest) titled `title`. Throws std::runtime_error naming what failed
+  // (no display, no context).
   ViewWindow(const std::string& title, int width, int height);
   ~ViewWindow();
   ViewWindow(const ViewWindow&) = delete;

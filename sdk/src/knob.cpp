@@ -3,6 +3,7 @@
 // announcements.
 #include "Zy/Image/Knob.h"
 
+#include <exception>
 #include <ostream>
 
 #include "Zy/Image/Hash.h"
@@ -42,7 +43,11 @@ const Format* Knob::input_format() const {
   auto* iop = dynamic_cast<Iop*>(op());
   Iop* in = iop ? iop->input(0) : nullptr;
   if (!in) return nullptr;
-  in->validate(false);
+  try {
+    in->validate(false);
+  } catch (const std::exception&) {
+    return nullptr;  // the failure is the node's to report
+  }
   return &in->full_size_format();
 }
 

@@ -6,8 +6,11 @@
 #include <gmock/gmock.h>
 
 #include <array>
+#include <cctype>
 #include <filesystem>
 #include <map>
+#include <sstream>
+#include <vector>
 
 #include "program_runner.h"
 
@@ -57,11 +60,15 @@ TEST_F(DrawTest, ThePictureIsTheImagesFormatTimesTheZoom) {
   }
 }
 
+// Shown as "src", where the source curves have their handles.
+const std::string kShowSource = " --set Morph.showwhat=src";
+
 TEST_F(DrawTest, SelectedPointsAreFilledInTheirKnobsColour) {
   const std::array<float, 3> source_colour{1.0f, 170.0f / 255.0f, 170.0f / 255.0f};
-  RunResult run = morvane("draw '" + kExample + "' -o plain.png");
+  RunResult run = morvane("draw '" + kExample + "' -o plain.png" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
-  run = morvane("draw '" + kExample + "' -o selected.png --select srcgrid:0.0,srcgrid:1.2");
+  run = morvane("draw '" + kExample + "' -o selected.png --select srcgrid:0.0,srcgrid:1.2" +
+                kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   // Point 0 of curve 0 at (80.5, 156.5), point 2 of curve 1 at (143.5, 132.5).
   EXPECT_NE(rgb(read_image("plain.png"), 81, 157), source_colour) << "an outline only";
@@ -73,7 +80,7 @@ TEST_F(DrawTest, SelectedPointsAreFilledInTheirKnobsColour) {
   // Points the node does not show fail the command (malformed ones are usage
   // errors, before anything is loaded).
   for (const char* wrong : {"srcgrid:9.0", "srcgrid:0.99", "nosuch:0.0"}) {
-    run = morvane("draw '" + kExample + "' -o wrong.png --select " + wrong);
+    run = morvane("draw '" + kExample + "' -o wrong.png --select " + wrong + kShowSource);
     EXPECT_EQ(run.status, 1) << wrong;
     EXPECT_THAT(run.err, HasSubstr(std::string("--select ") + wrong)) << wrong;
   }
@@ -87,8 +94,8 @@ TEST_F(DrawTest, EventsDragAPointAndTheSavedScriptKeepsIt) {
              "drag 85 152\n"
              "drag 90.5 150.5\n"
              "release 90.5 150.5\n");
-  const RunResult run =
-      morvane("draw '" + kExample + "' -o view.png --events drag.txt --save edited.zy");
+  const RunResult run = morvane("draw '" + kExample +
+                                "' -o view.png --events drag.txt --save edited.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("edited.zy");
   const std::string srcgrid = between(saved, "srcgrid", "dstgrid");
@@ -107,15 +114,16 @@ TEST_F(DrawTest, AMenuAnswerDeletesTheCurveInBothKnobs) {
              "release 80.5 156.5\n");
   // The answer is queued before the press that opens the menu.
   write_file("menu_first.txt", "menu 2\npress 80.5 156.5 right\nrelease 80.5 156.5\n");
-  RunResult run =
-      morvane("draw '" + kExample + "' -o view.png --events menu_first.txt --save edited.zy");
+  RunResult run = morvane("draw '" + kExample +
+                          "' -o view.png --events menu_first.txt --save edited.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("edited.zy");
   EXPECT_THAT(saved, Not(HasSubstr("80.5 156.5"))) << "the source curve is gone";
   EXPECT_THAT(saved, Not(HasSubstr("40.5 159.5"))) << "and its destination partner";
   EXPECT_THAT(saved, HasSubstr("108.5 136.5")) << "the next curve stays";
 
-  run = morvane("draw '" + kExample + "' -o view.png --events delete.txt --save late.zy");
+  run = morvane("draw '" + kExample + "' -o view.png --events delete.txt --save late.zy" +
+                kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_THAT(read_file("late.zy"), HasSubstr("80.5 156.5"))
       << "an answer after the press comes too late: the menu was dismissed";
@@ -369,6 +377,98 @@ TEST_F(DrawFilesTest, APictureTooBigForMemoryIsRefusedWithItsSize) {
                   "pixels and need 6\\.5 GB of memory to draw, and this process may "
                   "take [01]\\.[0-9] GB more under its data size limit \\(ulimit -d\\)\\.\n"));
   EXPECT_THAT(files(), Not(::testing::Contains("big.png")));
+}
+
+// The text of one knob in saved script text: its line and the lines after
+// it that are further in (two blanks or more).
+std::string knob_text(const std::string& saved, const std::string& knob) {
+  const size_t from = saved.find("\n " + knob + " ");
+  if (from == std::string::npos) return {};
+  size_t end = from + 1;
+  while ((end = saved.find('\n', end + 1)) != std::string::npos)
+    if (saved.compare(end + 1, 2, "  ") != 0) break;
+  return saved.substr(from + 1, end == std::string::npos ? end : end - from - 1);
+}
+
+// The frames of a curve knob's keyshapes, as its text lists them.
+std::vector<std::string> key_frames(const std::string& knob) {
+  std::vector<std::string> frames;
+  std::istringstream lines(knob);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 9 && line.rfind("      ", 0) == 0 &&
+        (std::isdigit(static_cast<unsigned char>(line[6])) || line[6] == '-') &&
+        line.compare(line.size() - 3, 3, "  {") == 0 && line.find(' ', 6) == line.size() - 3)
+      frames.push_back(line.substr(6, line.size() - 9));
+  return frames;
+}
+
+// What the window shows, `morvane draw` shows and edits: the node's panel
+// is open, so the "show" mode hides a curve set (not drawn, its points
+// take no press) and "autokey" off sets no key.
+TEST_F(DrawTest, TheShowModeHidesACurveSetAsInTheWindow) {
+  // Point 0 of the first destination curve, dragged.
+  write_file("drag.txt", "press 40.5 159.5\ndrag 50.5 150.5\nrelease 50.5 150.5\n");
+  const std::array<float, 3> destination_colour{170.0f / 255.0f, 170.0f / 255.0f, 1.0f};
+  for (const bool both : {false, true}) {
+    SCOPED_TRACE(both ? "both curve sets shown" : "the source set shown alone");
+    const RunResult run = morvane("draw '" + kExample +
+                                  "' -o view.png --events drag.txt --save edited.zy --set "
+                                  "Morph.showwhat=src --set Morph.showboth=" +
+                                  (both ? "true" : "false"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string dstgrid = knob_text(read_file("edited.zy"), "dstgrid");
+    ASSERT_FALSE(dstgrid.empty());
+    // The current curves' first point (the keyshapes follow them).
+    EXPECT_THAT(dstgrid, HasSubstr(std::string("1 7 0 0\n        ") +
+                                   (both ? "50.5 150.5 " : "40.5 159.5 ")));
+    // Where the dragged point is then, and its curve from there on.
+    const Zy::Host::ImageFile picture = read_image("view.png");
+    EXPECT_EQ(rgb(picture, both ? 50 : 40, both ? 150 : 159) == destination_colour, both);
+  }
+}
+
+TEST_F(DrawTest, AutokeyOffSetsNoKey) {
+  // At frame 12, between the destination keys at 1 and 24.
+  write_file("drag.txt", "frame 12\npress 40.5 159.5\ndrag 44 156\nrelease 44 156\n");
+  for (const bool autokey : {true, false}) {
+    SCOPED_TRACE(autokey ? "autokey on" : "autokey off");
+    const RunResult run = morvane("draw '" + kExample +
+                                  "' -o view.png --events drag.txt --save edited.zy --set "
+                                  "Morph.showwhat=dst --set Morph.autokey=" +
+                                  (autokey ? "true" : "false"));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(key_frames(knob_text(read_file("edited.zy"), "dstgrid")),
+              autokey ? std::vector<std::string>({"1", "12", "24"})
+                      : std::vector<std::string>({"1", "24"}));
+  }
+}
+
+// With both sets shown, Ctrl+Alt+click adds a point to the start of the
+// selected curve, whichever set holds the selection (each set registers a
+// handle that takes a press anywhere; the other one would start a curve).
+// The point is added to that curve in both sets, and the press's drag
+// moves it in the set that holds the selection.
+TEST_F(DrawTest, CtrlAltClickAppendsToTheSelectedCurveOfEitherSet) {
+  const struct {
+    const char* selected;  // the set holding the selection
+    const char* other;
+    const char* point;  // a point of its curve 2 (index 1)
+  } cases[] = {{"srcgrid", "dstgrid", "125.5 141.5"}, {"dstgrid", "srcgrid", "115.5 139.5"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("selected in ") + c.selected);
+    write_file("append.txt", std::string("press ") + c.point + "\nrelease " + c.point +
+                                 "\npress 150 180 ctrl+alt\ndrag 155 185 ctrl+alt\n"
+                                 "release 155 185 ctrl+alt\n");
+    const RunResult run = morvane("draw '" + kExample +
+                                  "' -o view.png --events append.txt --save edited.zy --set "
+                                  "Morph.showwhat=src --set Morph.showboth=true");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string saved = read_file("edited.zy");
+    const std::string selected = knob_text(saved, c.selected), other = knob_text(saved, c.other);
+    EXPECT_THAT(selected, HasSubstr("1 5 1 0\n        155 185 "));
+    EXPECT_THAT(other, HasSubstr("1 5 1 0\n        150 180 "));
+    EXPECT_THAT(selected, HasSubstr("2 7 6 0")) << "no new curve";
+  }
 }
 
 }  // namespace

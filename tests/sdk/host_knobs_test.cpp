@@ -353,18 +353,20 @@ TEST_F(HostKnobs, AStepThatChangesNothingKeepsWhatCouldBeRedone) {
 // before the action.
 TEST_F(HostKnobs, StepsOpenedDuringOneActionAreUndoneAtOnce) {
   UndoStack& undo = node.undo_stack();
-  undo.begin_action();
-  node.knob("count")->new_undo(nullptr);
-  node.knob("gain")->extra_undo();
-  node.knob("count")->new_undo(nullptr);
-  node.knob("count")->read_script("6");
-  undo.begin_action();  // nested: still the same action
-  node.knob("gain")->new_undo(nullptr);
-  node.knob("gain")->read_script("0.5");
-  undo.end_action();
-  node.knob("count")->new_undo(nullptr);
-  node.knob("count")->read_script("7");
-  undo.end_action();
+  {
+    const UndoStack::Action action(undo);
+    node.knob("count")->new_undo(nullptr);
+    node.knob("gain")->extra_undo();
+    node.knob("count")->new_undo(nullptr);
+    node.knob("count")->read_script("6");
+    {
+      const UndoStack::Action nested(undo);  // still the same action
+      node.knob("gain")->new_undo(nullptr);
+      node.knob("gain")->read_script("0.5");
+    }
+    node.knob("count")->new_undo(nullptr);
+    node.knob("count")->read_script("7");
+  }
   node.knob("count")->new_undo(nullptr);  // after the action: a step of its own
   node.knob("count")->read_script("8");
   EXPECT_EQ(undo.size(), 2u);

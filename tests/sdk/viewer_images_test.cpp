@@ -1,18 +1,24 @@
 // SPDX-License-Identifier: Apache-2.0
 // What the host's viewer draws beneath the handles, read back from real
-// OpenGL: the node's output image pixel for pixel through zoom and pan, and
-// the preview geometry of a renderer textured with the input image through
-// its "uv" attribute.
+// OpenGL: the node's output image pixel for pixel through zoom and pan, in
+// colour or one channel; the preview geometry of a renderer textured with
+// the image of each object's source through its "uv" attribute, a second
+// object blended over the first by its "alpha"; and a preview that cannot be
+// built.
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <string>
 
+#include "Zy/Host/GeneratedSources.h"
 #include "Zy/Host/Node.h"
 #include "Zy/Host/OffscreenGL.h"
 #include "Zy/Host/Viewer.h"
+#include "Zy/Image/Error.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 #include "Zy/Image/Render.h"
@@ -24,36 +30,71 @@ namespace {
 constexpr int kWidth = 8, kHeight = 6;
 
 // A renderer whose preview is one mesh over its kWidth x kHeight frame,
-// textured mirror-wise: u runs from 1 on the left to 0 on the right.
+// textured mirror-wise (u runs from 1 on the left to 0 on the right) by its
+// input 0; with `second_alpha` set, a second mesh over the first, textured
+// the right way round by input 1 (through a material of its own) with that
+// opacity in its point attribute "alpha".
 class MirrorGeo : public NullGeo {
  public:
-  using NullGeo::NullGeo;
+  MirrorGeo(Image::Node* node, Iop* first, Iop* second)
+      : NullGeo(node), first_(first), second_(second) {}
   const char* class_name() const override { return "ViewerTestMirrorGeo"; }
   void build_geometry(Scene*, GeometryList& out) override {
     out.delete_objects();
-    out.add_object(0);
+    add_mesh(out, 0, first_, true);
+    if (second_alpha) {
+      add_mesh(out, 1, second_, false);
+      Attribute* alpha = out.writable_attribute(1, Group_Points, "alpha", Attrib_Float);
+      for (int i = 0; i < alpha->size(); ++i) *alpha->element(i) = *second_alpha;
+    }
+  }
+  std::optional<float> second_alpha;
+
+ private:
+  static void add_mesh(GeometryList& out, int obj, Iop* material, bool mirrored) {
+    out.add_object(obj);
     auto* mesh = new Mesh(2, 2, false, false, Subdivide_Triangles);
-    out.add_primitive(0, mesh);
-    mesh->add_points(out.writable_points(0), 0);
-    for (Vector3& p : *out.writable_points(0)) p = Vector3(p.x * kWidth, p.y * kHeight, 0.0f);
-    Attribute* uv = out.writable_attribute(0, Group_Points, "uv", Attrib_Vector4);
+    out.add_primitive(obj, mesh);
+    mesh->add_points(out.writable_points(obj), 0);
+    for (Vector3& p : *out.writable_points(obj)) p = Vector3(p.x * kWidth, p.y * kHeight, 0.0f);
+    Attribute* uv = out.writable_attribute(obj, Group_Points, "uv", Attrib_Vector4);
     mesh->create_point_uvs(uv, 1.0f, 1.0f);
-    for (int i = 0; i < uv->size(); ++i) uv->element(i)[0] = 1.0f - uv->element(i)[0];
-    GeoInfo& object = out.object(0);
+    if (mirrored)
+      for (int i = 0; i < uv->size(); ++i) uv->element(i)[0] = 1.0f - uv->element(i)[0];
+    GeoInfo& object = out.object(obj);
+    object.material = material;
     object.display_mode = Display_Textured;
     object.visible = 1;
   }
+  Iop* first_;
+  Iop* second_;
+};
+
+// What textures the second mesh: input 1 of the renderer, as its input 0.
+class SecondMaterial : public Iop {
+ public:
+  SecondMaterial() : Iop(nullptr) { inputs(1); }
+  const char* class_name() const override { return "ViewerTestSecondMaterial"; }
+  void fill_row(int, int, int, const ChannelSet&, Row&) override {}
 };
 
 class MirrorRender : public Render {
  public:
-  explicit MirrorRender(Image::Node* node) : Render(node), geo_(node) {}
+  explicit MirrorRender(Image::Node* node) : Render(node), geo_(node, this, &second_) { inputs(2); }
   const char* class_name() const override { return "ViewerTestMirror"; }
   GeoOp* render_geometry() override { return show_preview ? &geo_ : nullptr; }
   void fill_row(int, int, int, const ChannelSet&, Row&) override {}
+  void build_handles(ViewerContext* ctx) override {
+    if (preview_fails) throw Error("The preview of Mirror1 cannot be built.");
+    second_.set_input(0, input(1));
+    Render::build_handles(ctx);
+  }
   bool show_preview = false;
+  bool preview_fails = false;
+  MirrorGeo& geo() { return geo_; }
 
  private:
+  SecondMaterial second_;
   MirrorGeo geo_;
 };
 
@@ -81,9 +122,24 @@ std::array<int, 3> coded(int x, int y) {
   return {10 * x + 20, 10 * y + 30, 200};
 }
 
+// Every pixel one colour.
+ImagePlane flat_image(float r, float g, float b) {
+  ChannelSet rgb;
+  for (Channel z : {Chan_Red, Chan_Green, Chan_Blue}) rgb.insert(z);
+  ImagePlane plane(Box(0, 0, kWidth, kHeight), rgb);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      float* p = plane.writable_pixel(x, y);
+      p[0] = r, p[1] = g, p[2] = b;
+    }
+  return plane;
+}
+
 class ViewerImages : public ::testing::Test {
  protected:
   ViewerImages() {
+    op().set_input(0, first_source.op());
+    op().set_input(1, second_source.op());
     viewer.set_node(&node);
     viewer.set_size(40, 30);
   }
@@ -99,7 +155,11 @@ class ViewerImages : public ::testing::Test {
     return {pixels[k], pixels[k + 1], pixels[k + 2]};
   }
   MirrorRender& op() { return *static_cast<MirrorRender*>(node.op()); }
+  const Iop* first() { return static_cast<const Iop*>(first_source.op()); }
+  const Iop* second() { return static_cast<const Iop*>(second_source.op()); }
 
+  Node first_source{"Constant", "First"};
+  Node second_source{"Constant", "Second"};
   Node node{"ViewerTestMirror", "Mirror1"};
   Viewer viewer;
   std::vector<uint8_t> pixels;
@@ -119,7 +179,7 @@ TEST_F(ViewerImages, DrawsTheOutputImagePixelForPixelThroughZoomAndPan) {
 
 TEST_F(ViewerImages, TexturesThePreviewGeometryWithTheInputImageThroughItsUv) {
   op().show_preview = true;
-  viewer.set_input_image(coded_image(), Box(0, 0, kWidth, kHeight));
+  viewer.set_input_image(first(), coded_image(), Box(0, 0, kWidth, kHeight));
   // At zoom 1 each viewer pixel's centre samples a texel's centre exactly.
   viewer.set_view(1.0f, Vector2(4.0f, 3.0f));
   pixel_after_draw(0, 0);
@@ -134,6 +194,69 @@ TEST_F(ViewerImages, TexturesThePreviewGeometryWithTheInputImageThroughItsUv) {
   op().show_preview = false;
   EXPECT_EQ(pixel_after_draw(3, 3), (std::array<int, 3>{0x33, 0x33, 0x33}))
       << "no geometry: nothing but the background";
+}
+
+// A morph's blend lays one mesh for each photograph: the second, with an
+// opacity, shows over the first as their mix; each takes the image of its
+// own source, and a mesh whose source has no image is left out.
+TEST_F(ViewerImages, BlendsASecondPreviewOverTheFirstByItsAlpha) {
+  op().show_preview = true;
+  op().geo().second_alpha = 0.25f;
+  viewer.set_view(1.0f, Vector2(4.0f, 3.0f));
+  viewer.set_input_image(second(), flat_image(1.0f, 0.0f, 0.0f), Box(0, 0, kWidth, kHeight));
+  // The first source has no image: its mesh is left out, and the second
+  // shows over the background (0x33 grey).
+  EXPECT_EQ(pixel_after_draw(4 + 2, 3 + 2), (std::array<int, 3>{102, 38, 38}));
+
+  viewer.set_input_image(first(), coded_image(), Box(0, 0, kWidth, kHeight));
+  pixel_after_draw(0, 0);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const std::array<int, 3> under = coded(kWidth - 1 - x, y), got = pixel(4 + x, 3 + y);
+      const std::array<float, 3> over{255.0f, 0.0f, 0.0f};
+      for (int c = 0; c < 3; ++c)
+        EXPECT_LE(std::abs(got[c] - (0.75f * under[c] + 0.25f * over[c])), 1.5f)
+            << "image pixel " << x << ", " << y << " channel " << c;
+    }
+}
+
+// Each channel, or the colour's luminance, as grey; a plane without alpha
+// is opaque.
+TEST_F(ViewerImages, ShowsOneChannelAsGrey) {
+  viewer.set_image(coded_image());
+  viewer.set_view(1.0f, Vector2(0.0f, 0.0f));
+  const std::array<int, 3> c = coded(3, 2);
+  const int luminance =
+      static_cast<int>(std::lround(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]));
+  const struct {
+    ShownChannels channels;
+    int grey;
+  } cases[] = {{ShownChannels::Red, c[0]},
+               {ShownChannels::Green, c[1]},
+               {ShownChannels::Blue, c[2]},
+               {ShownChannels::Alpha, 255},
+               {ShownChannels::Luminance, luminance}};
+  for (const auto& each : cases) {
+    viewer.set_channels(each.channels);
+    const std::array<int, 3> got = pixel_after_draw(3, 2);
+    for (int k = 0; k < 3; ++k)
+      EXPECT_LE(std::abs(got[k] - each.grey), 1) << static_cast<int>(each.channels);
+  }
+  viewer.set_channels(ShownChannels::Rgb);
+  EXPECT_EQ(pixel_after_draw(3, 2), c);
+}
+
+// A preview that cannot be built (its input's file is missing, say) leaves
+// the viewer drawing and says why; the next draw that succeeds forgets it.
+TEST_F(ViewerImages, APreviewThatFailsIsReportedAndTheDrawingGoesOn) {
+  viewer.set_image(coded_image());
+  op().show_preview = true;
+  op().preview_fails = true;
+  EXPECT_EQ(pixel_after_draw(3, 2), coded(3, 2)) << "the output image is drawn all the same";
+  EXPECT_EQ(viewer.image_error(), "The preview of Mirror1 cannot be built.");
+  op().preview_fails = false;
+  pixel_after_draw(0, 0);
+  EXPECT_EQ(viewer.image_error(), "");
 }
 
 }  // namespace

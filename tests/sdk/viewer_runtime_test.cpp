@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Zy/Host/Node.h"
@@ -98,6 +99,19 @@ TEST_F(ViewerRuntime, MapsTheImageThroughZoomAndPan) {
   EXPECT_EQ(picture.at(40, 25), kGrey);
   EXPECT_EQ(picture.at(8, 24), kGrey) << "left of the line's start";
   EXPECT_EQ(picture.at(70, 24), kGrey) << "right of its end and its marker";
+}
+
+// The zoom stays within 1/64 and 64, however far the wheel turns; zooming
+// about a point past the limit keeps that point still.
+TEST_F(ViewerRuntime, KeepsTheZoomWithinItsLimits) {
+  viewer.set_view(1000.0f, Vector2(0.0f, 0.0f));
+  EXPECT_EQ(viewer.view_zoom(), 64.0f);
+  const Vector2 still = viewer.to_image(Vector2(30.0f, 20.0f));
+  for (int turn = 0; turn < 40; ++turn) viewer.zoom_about(0.5f, 30.0f, 20.0f);
+  EXPECT_EQ(viewer.view_zoom(), 1.0f / 64.0f);
+  const Vector2 after = viewer.to_image(Vector2(30.0f, 20.0f));
+  EXPECT_NEAR(after.x, still.x, 1e-3);
+  EXPECT_NEAR(after.y, still.y, 1e-3);
 }
 
 TEST_F(ViewerRuntime, MarksSelectablePointsWithAnOutlineThatFillsWhenSelected) {
@@ -233,6 +247,52 @@ TEST_F(ViewerRuntime, APressWithItsDragsIsOneUndoStep) {
   EXPECT_EQ(knob().points[0], Vector2(10.0f, 10.0f));
   EXPECT_TRUE(undo.redo());
   EXPECT_EQ(knob().points[0], Vector2(20.0f, 12.0f));
+}
+
+// A callback that throws ends its press, and the press's undo step with
+// it: the exception reaches the caller, the press's later drags go nowhere,
+// and the next gesture is a step of its own.
+TEST_F(ViewerRuntime, ACallbackThatThrowsEndsItsPressAndItsUndoStep) {
+  knob().points = {{10.0f, 10.0f}, {50.0f, 10.0f}};
+  knob().drags_fail = true;
+  viewer.press(10.0f, 10.0f, 1, 0);
+  EXPECT_THROW(viewer.drag(15.0f, 10.0f, 0), Zy::Image::Error);
+  EXPECT_EQ(knob().points[0], Vector2(15.0f, 10.0f)) << "what the drag did before it threw";
+  knob().calls.clear();
+  EXPECT_FALSE(viewer.drag(20.0f, 10.0f, 0)) << "the press is over";
+  EXPECT_FALSE(viewer.release(20.0f, 10.0f, 0));
+  EXPECT_TRUE(knob().calls.empty());
+
+  knob().drags_fail = false;
+  viewer.press(50.0f, 10.0f, 1, 0);
+  viewer.drag(55.0f, 12.0f, 0);
+  viewer.release(55.0f, 12.0f, 0);
+  UndoStack& undo = node.undo_stack();
+  EXPECT_EQ(undo.size(), 2u);
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(knob().points[1], Vector2(50.0f, 10.0f));
+  EXPECT_EQ(knob().points[0], Vector2(15.0f, 10.0f)) << "the failed press is a step apart";
+  ASSERT_TRUE(undo.undo());
+  EXPECT_EQ(knob().points[0], Vector2(10.0f, 10.0f));
+}
+
+// While a box selection is dragged, its outline shows: light, with a dark
+// shadow one pixel right of and below it, through the centres of the
+// pixels under its corners.
+TEST_F(ViewerRuntime, OutlinesTheBoxSelectionWhileItIsDragged) {
+  knob().points = {{10.0f, 10.0f}};
+  viewer.press(20.0f, 20.0f, 1, 0);
+  viewer.drag(60.0f, 45.0f, 0);
+  ASSERT_TRUE(viewer.selection_box());
+  const Picture dragging = draw();
+  const Rgb light{217, 217, 217};
+  for (const auto& [x, y] : {std::pair{20, 30}, {60, 30}, {40, 20}, {40, 45}})
+    EXPECT_EQ(dragging.at(x, y), light) << x << ", " << y;
+  EXPECT_EQ(dragging.at(61, 30), kBlack) << "its shadow";
+  EXPECT_EQ(dragging.at(40, 30), kGrey) << "inside";
+  viewer.release(60.0f, 45.0f, 0);
+  EXPECT_FALSE(viewer.selection_box());
+  EXPECT_EQ(draw().at(40, 45), kGrey) << "gone with the release";
 }
 
 TEST_F(ViewerRuntime, AHandoverRegisteredDuringThePressTakesItsDragsAndTheSelection) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "Zy/Image/Error.h"
 #include "Zy/Image/GL.h"
 #include "Zy/Image/Knob.h"
 #include "Zy/Image/Knob_Closure.h"
@@ -45,7 +46,8 @@ class PathKnob : public Knob {
   Vector2 label_at;
   std::vector<Call> calls;
   Menu menu;
-  int menu_answer = -1;  // the event code after the last menu
+  int menu_answer = -1;     // the event code after the last menu
+  bool drags_fail = false;  // a drag moves its point, then throws
 
   void draw_viewer_handles(ViewerContext* ctx) override {
     if (ctx->event() < DRAW_OPAQUE) return;
@@ -99,6 +101,7 @@ class PathKnob : public Knob {
       case DRAG:
         k->new_undo(nullptr);  // every drag opens a step, as the curve knobs' do
         p = Vector2(ctx->x(), ctx->y());
+        if (k->drags_fail) throw Error("The test knob's drag failed.");
         return true;
       case KEY: {
         double x = p.x, y = p.y;

@@ -53,14 +53,17 @@ Handle& HandleRegistry::add(Knob* knob, int kind, HandleCallback callback, int i
   return h;
 }
 
-const Handle* HandleRegistry::pick(Vector2 p, bool anywhere) const {
+const Handle* HandleRegistry::pick(Vector2 p, bool anywhere,
+                                   const std::set<const Knob*>& preferred) const {
   const Handle* best_point = nullptr;
   const Handle* best_shape = nullptr;
   const Handle* last_anywhere = nullptr;
+  const Handle* last_preferred = nullptr;
   float point_distance = kPickTolerance, shape_distance = kPickTolerance;
   for (const Handle& h : handles_) {
     if (h.kind == Knob::ANYWHERE) {
       last_anywhere = &h;
+      if (preferred.count(h.knob)) last_preferred = &h;
       continue;
     }
     const float d = h.distance(p);
@@ -72,7 +75,8 @@ const Handle* HandleRegistry::pick(Vector2 p, bool anywhere) const {
   }
   if (best_point) return best_point;
   if (best_shape) return best_shape;
-  return anywhere ? last_anywhere : nullptr;
+  if (!anywhere) return nullptr;
+  return last_preferred ? last_preferred : last_anywhere;
 }
 
 const Handle* HandleRegistry::find(const HandleKey& key) const {

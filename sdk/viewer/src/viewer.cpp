@@ -27,36 +27,42 @@ void for_each_upstream(Op* op, std::set<Op*>& seen, Visit visit) {
   for (int i = 0; i < op->inputs(); ++i) for_each_upstream(op->input(i), seen, visit);
 }
 
-ChannelSet rgb() {
-  ChannelSet c;
-  c.insert(Chan_Red);
-  c.insert(Chan_Green);
-  c.insert(Chan_Blue);
-  return c;
-}
-
 }  // namespace
 
 Viewer::Viewer() : images_(std::make_unique<ViewerImages>()) {}
 
 Viewer::~Viewer() = default;
 
-void Viewer::begin_action() {
-  if (node_) node_->undo_stack().begin_action();
+std::optional<UndoStack::Action> Viewer::action() {
+  std::optional<UndoStack::Action> action;
+  if (node_) action.emplace(node_->undo_stack());
+  return action;
 }
 
-void Viewer::end_action() {
-  if (node_) node_->undo_stack().end_action();
-}
-
-void Viewer::set_node(Node* node) {
-  if (in_press_) end_action();
-  in_press_ = false;
-  node_ = node;
-  selection_.clear();
+void Viewer::end_press() {
   pressed_.reset();
   handover_.reset();
   box_start_.reset();
+  in_press_ = false;
+  press_action_.reset();
+}
+
+template <typename F>
+auto Viewer::ending_press_on_error(F f) {
+  try {
+    return f();
+  } catch (...) {
+    end_press();
+    redraw_ = true;
+    throw;
+  }
+}
+
+void Viewer::set_node(Node* node) {
+  end_press();
+  node_ = node;
+  selection_.clear();
+  image_error_.clear();
   images_->clear();
   if (node_) set_frame(frame_);
   redraw_ = true;
@@ -80,7 +86,7 @@ void Viewer::set_size(int width, int height) {
 }
 
 void Viewer::set_view(float zoom, Vector2 pan) {
-  if (std::isfinite(zoom) && zoom > 0.0f) zoom_ = zoom;
+  if (std::isfinite(zoom) && zoom > 0.0f) zoom_ = std::clamp(zoom, kMinZoom, kMaxZoom);
   if (std::isfinite(pan.x) && std::isfinite(pan.y)) pan_ = pan;
   redraw_ = true;
 }
@@ -101,10 +107,30 @@ void Viewer::fit() {
                    0.5f * (static_cast<float>(height_) - zoom * static_cast<float>(f.height()))));
 }
 
+bool Viewer::fit_handles() {
+  bool any = false;
+  Vector2 low, high;
+  for (const Handle& h : registered_handles().handles()) {
+    if (!h.is_point()) continue;
+    const Vector2 p = to_image(h.position);
+    low = any ? Vector2(std::min(low.x, p.x), std::min(low.y, p.y)) : p;
+    high = any ? Vector2(std::max(high.x, p.x), std::max(high.y, p.y)) : p;
+    any = true;
+  }
+  if (!any) return false;
+  const float w = std::max(high.x - low.x, 1.0f), h = std::max(high.y - low.y, 1.0f);
+  const float zoom =
+      0.8f * std::min(static_cast<float>(width_) / w, static_cast<float>(height_) / h);
+  set_view(zoom, pan_);  // within the limits
+  set_view(zoom_, Vector2(0.5f * static_cast<float>(width_) - zoom_ * 0.5f * (low.x + high.x),
+                          0.5f * static_cast<float>(height_) - zoom_ * 0.5f * (low.y + high.y)));
+  return true;
+}
+
 void Viewer::zoom_about(float factor, float viewer_x, float viewer_y) {
   if (!(std::isfinite(factor) && factor > 0.0f)) return;
   const Vector2 still = to_image(Vector2(viewer_x, viewer_y));
-  set_view(zoom_ * factor, pan_);
+  set_view(zoom_ * factor, pan_);  // within the limits
   pan_ = Vector2(viewer_x - still.x * zoom_, viewer_y - still.y * zoom_);
 }
 
@@ -136,9 +162,26 @@ void Viewer::set_image(ImagePlane plane, float proxy) {
   redraw_ = true;
 }
 
-void Viewer::set_input_image(ImagePlane plane, const Box& uv_area) {
-  images_->set_input(std::move(plane), uv_area);
+const ImagePlane& Viewer::image() const {
+  return images_->output();
+}
+
+float Viewer::image_proxy() const {
+  return images_->output_proxy();
+}
+
+void Viewer::set_input_image(const Iop* source, ImagePlane plane, const Box& uv_area) {
+  images_->set_input(source, std::move(plane), uv_area);
   redraw_ = true;
+}
+
+void Viewer::set_channels(ShownChannels channels) {
+  images_->set_channels(channels);
+  redraw_ = true;
+}
+
+ShownChannels Viewer::channels() const {
+  return images_->channels();
 }
 
 void Viewer::clear_images() {
@@ -150,19 +193,19 @@ void Viewer::render_images(const RenderOptions& options) {
   Iop* iop = viewed_iop();
   if (!iop) return;
   const OutputContext context = node_->ui_context();
-  set_image(render(*iop, context, rgb(), options));
+  set_image(render(*iop, context, Mask_RGBA, options));
   clear_geometry();
   iop->build_handles(this);
+  std::set<const Iop*> rendered;
   for (GeoOp* geometry : this->geometry()) {
     const GeometryList& list = geometry->geometry();
     for (int o = 0; o < list.objects(); ++o) {
       Iop* material = list.object(o).material;
       Iop* input = material ? material->input(0) : nullptr;
-      if (!input) continue;
+      if (!input || !rendered.insert(input).second) continue;
       input->validate(true);
       const Box area = input->full_size_format();
-      set_input_image(render(*input, context, area, rgb(), options), area);
-      return;
+      set_input_image(input, render(*input, context, area, Mask_RGBA, options), area);
     }
   }
 }
@@ -247,23 +290,32 @@ const HandleRegistry& Viewer::registered_handles() {
   return registry_;
 }
 
+std::set<const Knob*> Viewer::knobs_with_selection() const {
+  std::set<const Knob*> knobs;
+  for (const Handle& h : registry_.handles())
+    if (h.kind == Knob::SELECTABLE && is_selected(h.key())) knobs.insert(h.knob);
+  return knobs;
+}
+
 bool Viewer::press(float x, float y, int button, int state) {
   pointer_ = Vector2(x, y);
   state_ = state;
   key_ = button_ = button;
-  if (in_press_) end_action();  // a press whose release never came
-  pressed_.reset();
-  handover_.reset();
-  box_start_.reset();
+  end_press();  // a press whose release never came
   in_press_ = true;
-  begin_action();
+  if (node_) press_action_.emplace(node_->undo_stack());
   redraw_ = true;
+  return ending_press_on_error([&] { return press_handles(); });
+}
+
+bool Viewer::press_handles() {
   run_pass(PUSH);
-  const Handle* hit = registry_.pick(pointer_, true);
+  const Handle* hit = registry_.pick(pointer_, true, knobs_with_selection());
+  const int button = button_;
   bool selection_changed = false;
   if (!hit) {
     if (button != 1) return false;
-    if (!(state & SHIFT)) {
+    if (!(state_ & SHIFT)) {
       selection_changed = !selection_.empty();
       selection_.clear();
     }
@@ -274,7 +326,7 @@ bool Viewer::press(float x, float y, int button, int state) {
   const Handle taken = *hit;  // the callback may register more handles
   if (button == 1 && taken.kind == Knob::SELECTABLE) {
     const HandleKey key = taken.key();
-    if (state & SHIFT) {
+    if (state_ & SHIFT) {
       if (!selection_.erase(key)) selection_.insert(key);
     } else {
       selection_ = {key};
@@ -296,9 +348,15 @@ bool Viewer::drag(float x, float y, int state) {
   pointer_ = Vector2(x, y);
   state_ = state;
   key_ = button_;
-  run_pass(DRAG);
-  if (pressed_) return call(*pressed_, DRAG);
+  return ending_press_on_error([&] {
+    run_pass(DRAG);
+    return pressed_ ? call(*pressed_, DRAG) : drag_box();
+  });
+}
+
+bool Viewer::drag_box() {
   if (!box_start_) return false;
+  const float x = pointer_.x, y = pointer_.y;
   const float x0 = std::min(box_start_->x, x), x1 = std::max(box_start_->x, x);
   const float y0 = std::min(box_start_->y, y), y1 = std::max(box_start_->y, y);
   std::set<HandleKey> selection(box_base_.begin(), box_base_.end());
@@ -320,14 +378,12 @@ bool Viewer::release(float x, float y, int state) {
     pointer_ = Vector2(x, y);
     state_ = state;
     key_ = button_;
-    run_pass(RELEASE);
-    if (pressed_) took = call(*pressed_, RELEASE);
+    took = ending_press_on_error([&] {
+      run_pass(RELEASE);
+      return pressed_ && call(*pressed_, RELEASE);
+    });
   }
-  pressed_.reset();
-  handover_.reset();
-  box_start_.reset();
-  if (in_press_) end_action();
-  in_press_ = false;
+  end_press();
   redraw_ = true;
   return took;
 }
@@ -351,6 +407,11 @@ std::vector<Handle> Viewer::key_targets() const {
   return targets;
 }
 
+std::optional<std::pair<Vector2, Vector2>> Viewer::selection_box() const {
+  if (!box_start_) return std::nullopt;
+  return std::make_pair(*box_start_, pointer_);
+}
+
 bool Viewer::key(int code, int state) {
   if (code == DeleteKey) return choose_shortcut(code, state);
   state_ = state;
@@ -358,9 +419,8 @@ bool Viewer::key(int code, int state) {
   run_pass(KEY);
   const std::vector<Handle> targets = key_targets();
   bool took = false;
-  begin_action();
+  const auto step = action();
   for (const Handle& h : targets) took = call(h, KEY) || took;
-  end_action();
   return took;
 }
 
@@ -370,11 +430,7 @@ bool Viewer::choose_shortcut(int key, int state) {
     ~Armed() { shortcut = 0; }
     int& shortcut;
   } armed(shortcut_, key);
-  struct Action {
-    explicit Action(Viewer& v) : viewer(v) { viewer.begin_action(); }
-    ~Action() { viewer.end_action(); }
-    Viewer& viewer;
-  } action(*this);
+  const auto step = action();
   const Vector2 at = pointer_;
   const bool took = press(at.x, at.y, 3, state);
   return release(at.x, at.y, state) || took;
@@ -386,12 +442,14 @@ bool Viewer::text(float x, float y, const std::string& text) {
   const Handle* hit = registry_.pick(pointer_, false);
   if (!hit) return false;
   const Handle target = *hit;
-  text_ = text.c_str();
-  begin_action();
-  const bool took = call(target, TEXT);
-  end_action();
-  text_ = nullptr;
-  return took;
+  // The text is the callback's only while it runs, however the call ends.
+  struct HandedText {
+    const char*& text;
+    HandedText(const char*& t, const char* value) : text(t) { text = value; }
+    ~HandedText() { text = nullptr; }
+  } handed(text_, text.c_str());
+  const auto step = action();
+  return call(target, TEXT);
 }
 
 void Viewer::hover(float x, float y) {
@@ -475,12 +533,7 @@ void Viewer::draw() {
                  static_cast<float>((background_ >> 8) & 0xff) / 255.0f, 1.0f);
   ::glClear(GL_COLOR_BUFFER_BIT);
 
-  images_->draw_output();
-  clear_geometry();
-  if (Iop* iop = viewed_iop()) {
-    iop->build_handles(this);
-    if (preview_shown_) images_->draw_preview(geometry());
-  }
+  draw_images();
   painter_.prepare();
   drawn_selection_.clear();
   drawn_selection_.insert(selection_.begin(), selection_.end());
@@ -489,7 +542,46 @@ void Viewer::draw() {
   run_pass(DRAW_OPAQUE, 1, Vector2(0.0f, 0.0f));
   run_pass(DRAW_LINES, 2, Vector2(0.0f, 0.0f));
   painter_.draw();
+  draw_selection_box();
   redraw_ = false;
+}
+
+void Viewer::draw_images() {
+  image_error_.clear();
+  images_->draw_output();
+  clear_geometry();
+  Iop* iop = viewed_iop();
+  if (!iop) return;
+  try {
+    iop->build_handles(this);
+    if (preview_shown_) images_->draw_preview(geometry());
+  } catch (const std::exception& e) {
+    // The knobs are drawn all the same, so the user can go on editing.
+    image_error_ = e.what();
+    clear_geometry();
+  }
+}
+
+void Viewer::draw_selection_box() const {
+  if (!box_start_) return;
+  const Vector2 a = *box_start_, b = pointer_;
+  ::glLoadIdentity();
+  // A dark outline one pixel right of and below a light one, as the handles'
+  // shadow, so the box shows over light and dark images alike. Lines run
+  // through pixel centres.
+  for (const auto& [shift, grey] : {std::pair<float, float>{1.0f, 0.0f}, {0.0f, 0.85f}}) {
+    const float x0 = std::floor(std::min(a.x, b.x)) + 0.5f + shift;
+    const float x1 = std::floor(std::max(a.x, b.x)) + 0.5f + shift;
+    const float y0 = std::floor(std::min(a.y, b.y)) + 0.5f - shift;
+    const float y1 = std::floor(std::max(a.y, b.y)) + 0.5f - shift;
+    ::glColor3f(grey, grey, grey);
+    ::glBegin(GL_LINE_LOOP);
+    ::glVertex2f(x0, y0);
+    ::glVertex2f(x1, y0);
+    ::glVertex2f(x1, y1);
+    ::glVertex2f(x0, y1);
+    ::glEnd();
+  }
 }
 
 }  // namespace Zy::Host

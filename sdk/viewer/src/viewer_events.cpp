@@ -228,7 +228,7 @@ std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const st
 }
 
 void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
-                         const std::string& file) {
+                         const std::string& file, const std::function<void()>& after_each) {
   auto fail = [&file](const ViewerEventLine& e, const std::string& what) {
     throw ScriptError(ScriptPlace{file, e.line}.describe() + ": " + what);
   };
@@ -302,6 +302,7 @@ void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& eve
         break;
     }
     if (*refused) fail(*(*refused)->first, (*refused)->second);
+    if (after_each) after_each();
   }
 }
 

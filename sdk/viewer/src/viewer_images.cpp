@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Zy/Host/Viewer.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
 
@@ -23,19 +24,45 @@ uint8_t to_byte(float v) {
   return static_cast<uint8_t>(std::lround(v * 255.0f));
 }
 
-// The plane's red, green and blue as opaque 8-bit RGBA, bottom row first;
-// absent channels are 0.
-std::vector<uint8_t> rgba_bytes(const ImagePlane& plane) {
+// The plane's red, green and blue, or one channel (or the colour's
+// luminance, Rec. 709 weights) as grey, as opaque 8-bit RGBA, bottom row
+// first; absent colour channels are 0 and an absent alpha is opaque.
+std::vector<uint8_t> rgba_bytes(const ImagePlane& plane, ShownChannels channels) {
   const Box& b = plane.box();
   std::vector<uint8_t> bytes(static_cast<size_t>(b.w()) * static_cast<size_t>(b.h()) * 4);
   const int r = plane.index(Chan_Red), g = plane.index(Chan_Green), bl = plane.index(Chan_Blue);
+  const int a = plane.index(Chan_Alpha);
   size_t k = 0;
   for (int y = b.y(); y < b.t(); ++y)
     for (int x = b.x(); x < b.r(); ++x, k += 4) {
       const float* p = plane.pixel(x, y);
-      bytes[k] = r >= 0 ? to_byte(p[r]) : 0;
-      bytes[k + 1] = g >= 0 ? to_byte(p[g]) : 0;
-      bytes[k + 2] = bl >= 0 ? to_byte(p[bl]) : 0;
+      const float red = r >= 0 ? p[r] : 0.0f, green = g >= 0 ? p[g] : 0.0f;
+      const float blue = bl >= 0 ? p[bl] : 0.0f, alpha = a >= 0 ? p[a] : 1.0f;
+      float shown[3] = {red, green, blue};
+      float grey = 0.0f;
+      switch (channels) {
+        case ShownChannels::Rgb:
+          break;
+        case ShownChannels::Red:
+          grey = red;
+          break;
+        case ShownChannels::Green:
+          grey = green;
+          break;
+        case ShownChannels::Blue:
+          grey = blue;
+          break;
+        case ShownChannels::Alpha:
+          grey = alpha;
+          break;
+        case ShownChannels::Luminance:
+          grey = 0.2126f * red + 0.7152f * green + 0.0722f * blue;
+          break;
+      }
+      if (channels != ShownChannels::Rgb) shown[0] = shown[1] = shown[2] = grey;
+      bytes[k] = to_byte(shown[0]);
+      bytes[k + 1] = to_byte(shown[1]);
+      bytes[k + 2] = to_byte(shown[2]);
       bytes[k + 3] = 255;
     }
   return bytes;
@@ -43,12 +70,14 @@ std::vector<uint8_t> rgba_bytes(const ImagePlane& plane) {
 
 }  // namespace
 
+ViewerImages::ViewerImages() : channels_(ShownChannels::Rgb) {}
+
 ViewerImages::~ViewerImages() {
   output_.release();
-  input_.release();
+  for (auto& [source, texture] : inputs_) texture.release();
 }
 
-void ViewerImages::Texture::upload(bool smooth) {
+void ViewerImages::Texture::upload(bool smooth, ShownChannels channels) {
   if (!dirty) return;
   dirty = false;
   if (plane.box().empty()) return;
@@ -60,7 +89,7 @@ void ViewerImages::Texture::upload(bool smooth) {
   ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  const std::vector<uint8_t> bytes = rgba_bytes(plane);
+  const std::vector<uint8_t> bytes = rgba_bytes(plane, channels);
   ::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, plane.box().w(), plane.box().h(), 0, GL_RGBA,
                  GL_UNSIGNED_BYTE, bytes.data());
 }
@@ -76,19 +105,31 @@ void ViewerImages::set_output(ImagePlane plane, float proxy) {
   output_.dirty = true;
 }
 
-void ViewerImages::set_input(ImagePlane plane, const Box& uv_area) {
-  input_.plane = std::move(plane);
-  input_.dirty = true;
-  uv_area_ = uv_area;
+void ViewerImages::set_input(const Iop* source, ImagePlane plane, const Box& uv_area) {
+  Texture& texture = inputs_[source];
+  texture.plane = std::move(plane);
+  texture.dirty = true;
+  texture.uv_area = uv_area;
 }
 
 void ViewerImages::clear() {
   set_output(ImagePlane());
-  set_input(ImagePlane(), Box());
+  // The texture names stay for the next images of the same sources.
+  for (auto& [source, texture] : inputs_) {
+    texture.plane = ImagePlane();
+    texture.dirty = true;
+  }
+}
+
+void ViewerImages::set_channels(ShownChannels channels) {
+  if (channels == channels_) return;
+  channels_ = channels;
+  output_.dirty = true;
+  for (auto& [source, texture] : inputs_) texture.dirty = true;
 }
 
 void ViewerImages::draw_output() {
-  output_.upload(false);
+  output_.upload(false, channels_);
   const Box& b = output_.plane.box();
   if (b.empty() || !output_.name) return;
   const float s = output_proxy_;
@@ -105,49 +146,70 @@ void ViewerImages::draw_output() {
 }
 
 void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
-  input_.upload(true);
-  const Box& b = input_.plane.box();
-  if (b.empty() || !input_.name || uv_area_.empty()) return;
-  // Texture coordinates of the plane from the geometry's, which span uv_area.
-  const float su = static_cast<float>(uv_area_.w()) / static_cast<float>(b.w());
-  const float sv = static_cast<float>(uv_area_.h()) / static_cast<float>(b.h());
-  const float ou = static_cast<float>(uv_area_.x() - b.x()) / static_cast<float>(b.w());
-  const float ov = static_cast<float>(uv_area_.y() - b.y()) / static_cast<float>(b.h());
-  ::glEnable(GL_TEXTURE_2D);
-  ::glBindTexture(GL_TEXTURE_2D, input_.name);
-  ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   for (GeoOp* op : geometry) {
     GeometryList& list = op->geometry();
     for (int o = 0; o < list.objects(); ++o) {
       GeoInfo& object = list.object(o);
       if (object.display_mode != Display_Textured || !object.visible) continue;
-      const Attribute* uv = object.attribute(Group_Points, "uv");
-      if (!uv || uv->floats_per_element() < 2) continue;
-      const int points = static_cast<int>(object.points.size());
-      ::glMatrixMode(GL_MODELVIEW);
-      ::glPushMatrix();
-      ::glMultMatrixf(object.matrix.array());
-      ::glBegin(GL_TRIANGLES);
-      for (const auto& primitive : object.primitives) {
-        const auto* mesh = dynamic_cast<const Mesh*>(primitive.get());
-        if (!mesh) continue;
-        for (int f = 0; f < mesh->face_count(); ++f) {
-          const std::array<int, 4> q = mesh->face(f);
-          if (std::any_of(q.begin(), q.end(),
-                          [&](int i) { return i < 0 || i >= points || i >= uv->size(); }))
-            continue;
-          for (int corner : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
-            const float* t = uv->element(corner);
-            ::glTexCoord2f(ou + su * t[0], ov + sv * t[1]);
-            ::glVertex2f(object.points[static_cast<size_t>(corner)].x,
-                         object.points[static_cast<size_t>(corner)].y);
-          }
-        }
-      }
-      ::glEnd();
-      ::glPopMatrix();
+      const Iop* source = object.material ? object.material->input(0) : nullptr;
+      const auto found = inputs_.find(source);
+      if (!source || found == inputs_.end()) continue;
+      Texture& texture = found->second;
+      texture.upload(true, channels_);
+      if (texture.plane.box().empty() || !texture.name || texture.uv_area.empty()) continue;
+      draw_object(object, texture);
     }
   }
+}
+
+void ViewerImages::draw_object(GeoInfo& object, Texture& texture) {
+  const Attribute* uv = object.attribute(Group_Points, "uv");
+  if (!uv || uv->floats_per_element() < 2) return;
+  const Attribute* alpha = object.attribute(Group_Points, "alpha");
+  if (alpha && alpha->floats_per_element() != 1) alpha = nullptr;
+  // Texture coordinates of the plane from the geometry's, which span uv_area.
+  const Box& b = texture.plane.box();
+  const Box& area = texture.uv_area;
+  const float su = static_cast<float>(area.w()) / static_cast<float>(b.w());
+  const float sv = static_cast<float>(area.h()) / static_cast<float>(b.h());
+  const float ou = static_cast<float>(area.x() - b.x()) / static_cast<float>(b.w());
+  const float ov = static_cast<float>(area.y() - b.y()) / static_cast<float>(b.h());
+  const int points = static_cast<int>(object.points.size());
+  ::glEnable(GL_TEXTURE_2D);
+  ::glBindTexture(GL_TEXTURE_2D, texture.name);
+  if (alpha) {
+    // The texture's colour times an opacity per point, over what is drawn.
+    ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    ::glEnable(GL_BLEND);
+    ::glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  } else {
+    ::glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
+  ::glMatrixMode(GL_MODELVIEW);
+  ::glPushMatrix();
+  ::glMultMatrixf(object.matrix.array());
+  ::glBegin(GL_TRIANGLES);
+  for (const auto& primitive : object.primitives) {
+    const auto* mesh = dynamic_cast<const Mesh*>(primitive.get());
+    if (!mesh) continue;
+    for (int f = 0; f < mesh->face_count(); ++f) {
+      const std::array<int, 4> q = mesh->face(f);
+      if (std::any_of(q.begin(), q.end(), [&](int i) {
+            return i < 0 || i >= points || i >= uv->size() || (alpha && i >= alpha->size());
+          }))
+        continue;
+      for (int corner : {q[0], q[1], q[2], q[0], q[2], q[3]}) {
+        const float* t = uv->element(corner);
+        if (alpha) ::glColor4f(1.0f, 1.0f, 1.0f, *alpha->element(corner));
+        ::glTexCoord2f(ou + su * t[0], ov + sv * t[1]);
+        ::glVertex2f(object.points[static_cast<size_t>(corner)].x,
+                     object.points[static_cast<size_t>(corner)].y);
+      }
+    }
+  }
+  ::glEnd();
+  ::glPopMatrix();
+  if (alpha) ::glDisable(GL_BLEND);
   ::glDisable(GL_TEXTURE_2D);
 }
 

@@ -22,7 +22,11 @@ enum DisplayMode : int32_t {
   Display_Wireframe = 1,
   Display_Solid = 2,
   Display_SolidLines = 3,
-  Display_Textured = 4,  // solid, textured by the object's material
+  // Solid, textured by the image on input 0 of the object's material (its
+  // point attribute "uv"). With a point attribute "alpha" (one float a
+  // point) the viewer blends the object over what is drawn under it with
+  // that opacity, so two previews can show a mix of two images.
+  Display_Textured = 4,
 };
 
 // Bits of GeoInfo::flags.

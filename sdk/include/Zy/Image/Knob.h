@@ -97,7 +97,9 @@ class Knob : public ValueStuffI {
 
   // The context of the user interface: the frame the user is looking at.
   const OutputContext& uiContext() const;
-  // The full-size format of the operator's input 0, or null.
+  // The full-size format of the operator's input 0, or null when there is
+  // none or it cannot be validated (its file is missing, say): a knob can
+  // draw and take edits while its node's image fails.
   const Format* input_format() const;
 
   // Opens a new step on the node's undo stack holding this knob's script

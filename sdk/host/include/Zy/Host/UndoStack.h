@@ -36,12 +36,32 @@ class UndoStack {
   // unnamed step when there is none.
   void add_to_step(Knob& knob);
 
-  // Between begin_action and end_action (calls nest) every step opened
-  // joins the action's first step, so one action of the user (a press with
-  // its drags and release in the viewer, a key) is undone at once, however
-  // many knobs and steps its edits open.
-  void begin_action();
-  void end_action();
+  // One action of the user (a press with its drags and release in the
+  // viewer, a key): while an Action lives, every step opened joins the
+  // action's first step, so the action is undone at once, however many
+  // knobs and steps its edits open. Actions nest; the outermost one ends
+  // the step when it is destroyed, also when an exception leaves its scope.
+  class Action {
+   public:
+    explicit Action(UndoStack& stack) : stack_(&stack) { stack_->begin_action(); }
+    ~Action() {
+      if (stack_) stack_->end_action();
+    }
+    Action(Action&& other) noexcept : stack_(other.stack_) { other.stack_ = nullptr; }
+    // Ends this action and takes over `other`'s.
+    Action& operator=(Action&& other) noexcept {
+      if (this == &other) return *this;
+      if (stack_) stack_->end_action();
+      stack_ = other.stack_;
+      other.stack_ = nullptr;
+      return *this;
+    }
+    Action(const Action&) = delete;
+    Action& operator=(const Action&) = delete;
+
+   private:
+    UndoStack* stack_;
+  };
 
   // Restores the knobs of the last step that changed anything; steps whose
   // knobs all still have their earlier text (a step opened for a change
@@ -71,6 +91,8 @@ class UndoStack {
     bool open = true;  // not yet known to change anything
   };
 
+  void begin_action();
+  void end_action();
   static bool changes(const Step& step);
   // A keyed step opened inside an action gives the action's step its key;
   // when that step has changed nothing yet and the step before it holds the

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <set>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -78,9 +79,10 @@ class HandleRegistry {
 
   // The handle a press at `p` (viewer pixels) picks: the nearest point
   // handle within the tolerance, else the nearest shape within it, else
-  // (when `anywhere` is set) the last ANYWHERE handle registered; equal
+  // (when `anywhere` is set) the last ANYWHERE handle registered by a knob
+  // of `preferred`, or the last ANYWHERE handle of all when none is; equal
   // distances go to the later handle, which is drawn on top. Null for none.
-  const Handle* pick(Vector2 p, bool anywhere) const;
+  const Handle* pick(Vector2 p, bool anywhere, const std::set<const Knob*>& preferred = {}) const;
   // The handle of `key`, or null.
   const Handle* find(const HandleKey& key) const;
 

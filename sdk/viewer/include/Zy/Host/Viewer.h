@@ -21,19 +21,27 @@
 // POSITION, a 7 x 7 outline for SELECTABLE, filled when selected. A press
 // picks within HandleRegistry::kPickTolerance (6) viewer pixels at every
 // zoom: the nearest point handle, else the nearest shape, else the ANYWHERE
-// handle. The handle that took a press gets that press's drags and release,
-// unless its callback registered a HANDOVER handle, which then takes them
-// (and becomes the selection). A callback's x_, y_ are the pointer mapped
-// through the inverse of the matrix loaded when its handle was registered
-// at the press.
+// handle of a knob that holds selected handles (the one the user works
+// on), else the last ANYWHERE handle. The handle that took a press gets that press's drags and
+// release, unless its callback registered a HANDOVER handle, which then takes them (and becomes the
+// selection). A callback's x_, y_ are the pointer mapped through the inverse of the matrix loaded
+// when its handle was registered at the press.
 //
 // Selection (SELECTABLE handles, left button): a click on one selects it
 // alone, Shift+click toggles it, a press on empty space clears the
 // selection (Shift keeps it) and dragging from there selects every
-// SELECTABLE handle inside the dragged box.
+// SELECTABLE handle inside the dragged box, which draw() outlines while it
+// is dragged.
 //
 // Undo. Everything the callbacks change from a press to its release, in
-// one key or in one text is one step of the node's undo stack.
+// one key or in one text is one step of the node's undo stack
+// (UndoStack::Action). A callback that throws ends the press (or the key or
+// text) and its step before the exception goes on to the caller, so the
+// next action starts afresh.
+//
+// Images. A failure to build the node's image or preview in draw() (a Read
+// whose file is missing, say) does not stop the knobs' passes: the curves
+// stay drawn and editable, and image_error() says what failed.
 //
 // Keys go to the POSITION handle under the pointer if there is one, else to
 // every selected handle, else to the handle under the pointer. A POSITION
@@ -60,6 +68,7 @@
 #include "Zy/Host/HandleRegistry.h"
 #include "Zy/Host/Node.h"
 #include "Zy/Host/RowEngine.h"
+#include "Zy/Host/UndoStack.h"
 #include "Zy/Image/Box.h"
 #include "Zy/Image/ImagePlane.h"
 #include "Zy/Image/Menu.h"
@@ -70,6 +79,9 @@ namespace Zy::Host {
 // Asks the user to choose from `menu` shown at a viewer position; answers
 // the chosen item's id, or 0 to dismiss the menu.
 using MenuChooser = std::function<int(const Menu& menu, float viewer_x, float viewer_y)>;
+
+// What the viewer's images show.
+enum class ShownChannels { Rgb, Red, Green, Blue, Alpha, Luminance };
 
 class ViewerImages;
 
@@ -95,14 +107,21 @@ class Viewer : public ViewerContext {
   // The colour draw() clears to, packed 0xRRGGBB00.
   void set_background(unsigned packed) { background_ = packed; }
 
-  // View control: viewer = image * zoom + pan.
+  // View control: viewer = image * zoom + pan. The zoom stays within
+  // kMinZoom to kMaxZoom.
+  static constexpr float kMinZoom = 1.0f / 64.0f;
+  static constexpr float kMaxZoom = 64.0f;
   void set_view(float zoom, Vector2 pan);
   float view_zoom() const { return zoom_; }
   Vector2 pan() const { return pan_; }
   // Shows the node's whole format centred in the pane.
   void fit();
-  // Multiplies the zoom by `factor`, keeping the image point under the
-  // viewer position still.
+  // Shows every point handle the knobs register, centred in the pane with a
+  // margin (for a node whose format is not known: its image is missing);
+  // false, changing nothing, when they register none.
+  bool fit_handles();
+  // Multiplies the zoom by `factor` (within the limits), keeping the image
+  // point under the viewer position still.
   void zoom_about(float factor, float viewer_x, float viewer_y);
   void pan_by(float dx, float dy);
   Vector2 to_image(Vector2 viewer) const;
@@ -112,19 +131,30 @@ class Viewer : public ViewerContext {
   // times `proxy` (a render at proxy scale 0.5 holds half the pixels a side
   // and still covers the image).
   void set_image(ImagePlane plane, float proxy = 1.0f);
-  // The image the preview geometry is textured with; texture coordinates
-  // (0, 0) to (1, 1) cover `uv_area` (pixels of `plane`).
-  void set_input_image(ImagePlane plane, const Box& uv_area);
+  // The output image as set, and its pixels per image pixel.
+  const ImagePlane& image() const;
+  float image_proxy() const;
+  // The image that textures the preview objects whose material's input 0 is
+  // `source`; texture coordinates (0, 0) to (1, 1) cover `uv_area` (pixels
+  // of `plane`). An object whose source has no image is not drawn.
+  void set_input_image(const Iop* source, ImagePlane plane, const Box& uv_area);
   void clear_images();
+  // Which channels the images show: their colour, or one channel (or the
+  // luminance of the colour) as grey.
+  void set_channels(ShownChannels channels);
+  ShownChannels channels() const;
   // Whether draw() draws the preview geometry over the output image (it
   // does unless told otherwise): a window shows it while the output image
   // is out of date.
   void set_preview_shown(bool shown) { preview_shown_ = shown, redraw_ = true; }
-  // Renders the node's output over its format, and the input of its
+  // Renders the node's output over its format, and each input of its
   // preview geometry over that input's full-size format, for the shown
-  // frame through the row engine, and sets both. Throws what the render
+  // frame through the row engine, and sets them. Throws what the render
   // throws.
   void render_images(const RenderOptions& options = {});
+  // What failed when the last draw() built the node's image or preview, or
+  // empty.
+  const std::string& image_error() const { return image_error_; }
 
   // Draws into the current OpenGL context's framebuffer (at least OpenGL 1.1
   // compatibility, e.g. 2.1 or the offscreen context) over the viewport
@@ -160,6 +190,9 @@ class Viewer : public ViewerContext {
   // they registered, e.g. to find one to select.
   const HandleRegistry& registered_handles();
 
+  // The box selection being dragged, in viewer pixels (its two corners).
+  std::optional<std::pair<Vector2, Vector2>> selection_box() const;
+
   // Whether something changed since the last draw(): a handle took an
   // event, the selection, view, frame or images changed.
   bool needs_redraw() const { return redraw_; }
@@ -188,10 +221,24 @@ class Viewer : public ViewerContext {
   // answered with its item of shortcut `key`.
   bool choose_shortcut(int key, int state);
   Matrix4 base_matrix() const;
-  // One user action on the node's undo stack: a press to its release, a
-  // key, a text.
-  void begin_action();
-  void end_action();
+  // One user action on the node's undo stack: a key, a text; a press to
+  // its release is press_action_.
+  std::optional<UndoStack::Action> action();
+  // Forgets the current press and ends its undo step.
+  void end_press();
+  // Runs `f`; when it throws, ends the press before the exception goes on.
+  template <typename F>
+  auto ending_press_on_error(F f);
+  // The press after its state is set: picks and calls the handle, or
+  // starts a box selection.
+  bool press_handles();
+  // A drag of the box selection.
+  bool drag_box();
+  // The knobs that hold selected handles among those registered.
+  std::set<const Knob*> knobs_with_selection() const;
+  // The images and preview of draw(); a failure is kept in image_error_.
+  void draw_images();
+  void draw_selection_box() const;
   Iop* viewed_iop() const;
 
   Node* node_ = nullptr;
@@ -209,6 +256,7 @@ class Viewer : public ViewerContext {
   std::optional<Handle> pressed_;   // the handle that took the current press
   std::optional<Handle> handover_;  // a HANDOVER registered during it
   bool in_press_ = false;
+  std::optional<UndoStack::Action> press_action_;  // the press's undo step
   int button_ = 0;
   Vector2 pointer_;
   std::optional<Vector2> box_start_;  // a box selection being dragged
@@ -217,6 +265,7 @@ class Viewer : public ViewerContext {
   int shortcut_ = 0;  // while set, menus answer their item of this shortcut
   bool redraw_ = true;
   bool preview_shown_ = true;
+  std::string image_error_;
   std::unique_ptr<ViewerImages> images_;
 };
 

@@ -18,6 +18,7 @@
 //   frame F                         shows frame F
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,11 +49,12 @@ std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const st
 
 // Applies the events to `viewer` in order; menu answers are queued for the
 // context menus that the events open (a menu with no answer left is
-// dismissed). The viewer's node must be set. Throws ScriptError
-// "FILE:LINE: ..." naming `file` at an answer that the menu it reaches does
-// not offer, and at a position that the view's zoom takes beyond a float's
-// range; the events before it have been applied.
+// dismissed). `after_each`, when given, runs after every event, as a
+// window's frame follows every input. The viewer's node must be set. Throws
+// ScriptError "FILE:LINE: ..." naming `file` at an answer that the menu it
+// reaches does not offer, and at a position that the view's zoom takes
+// beyond a float's range; the events before it have been applied.
 void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
-                         const std::string& file);
+                         const std::string& file, const std::function<void()>& after_each = {});
 
 }  // namespace Zy::Host
