@@ -228,10 +228,19 @@ void ViewApp::draw_frame_bar() {
   const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
   const int width = iop ? iop->format().w() : 0, height = iop ? iop->format().h() : 0;
   pane_bar_.draw(pane_.viewer(), document_.node().name(), width, height, readout());
+  ImGui::Checkbox("render", &live_render_);
+  widgets_.last_item("live-render");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Renders the exact image whenever something changes. Off, the pane shows the warp's "
+        "preview mesh over the last exact image while you edit (for heavy plates).");
+  ImGui::SameLine();
   char render[64] = "";
   if (render_seconds_ > 0)
-    std::snprintf(render, sizeof render, "render %.0f ms%s", milliseconds(render_seconds_),
-                  image_current_ ? "" : " (rendering)");
+    std::snprintf(render, sizeof render, "%.0f ms%s", milliseconds(render_seconds_),
+                  image_current_ ? ""
+                  : live_render_ ? " (rendering)"
+                                 : " (preview)");
   ImGui::TextUnformatted(render);
   ImGui::SameLine();
   status_.draw();
@@ -466,6 +475,13 @@ void ViewApp::refresh_render() {
   if (generation_ != 0 && knobs == requested_knobs_ && document_.node().name() == requested_node_ &&
       document_.frame() == requested_frame_ && proxy == requested_proxy_)
     return;
+  if (!live_render_ && generation_ != 0) {
+    // The exact image is of another state now: the preview shows until
+    // rendering is turned on again.
+    image_current_ = false;
+    pane_.show_preview();
+    return;
+  }
   PaneRenderRequest request;
   request.generation = ++generation_;
   request.node = document_.node().name();

@@ -117,7 +117,8 @@ class ViewApp {
   void zoom_by(float factor);
   // Shows the document's frame in the Viewer.
   void show_frame();
-  // Asks for a new exact image when the knobs, frame, node or proxy changed.
+  // Asks for a new exact image when the knobs, frame, node or proxy changed
+  // (while rendering is on; otherwise the preview shows).
   void refresh_render();
   void take_render();
   // Prints the image's rectangle, the view and the frame when they change.
@@ -148,6 +149,7 @@ class ViewApp {
   int settling_frames_ = 4;      // frames to draw before waiting for input
   double render_seconds_ = 0;    // of the last exact image
   bool image_current_ = false;
+  bool live_render_ = true;    // exact images are rendered as things change
   bool drag_pending_ = false;  // the pointer moved with a button on the handles
   double drag_x_ = 0, drag_y_ = 0, drag_time_ = 0;
   std::string shown_pane_error_;

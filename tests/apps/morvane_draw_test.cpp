@@ -471,5 +471,54 @@ TEST_F(DrawTest, CtrlAltClickAppendsToTheSelectedCurveOfEitherSet) {
   }
 }
 
+// An edit of the selected points made while the transform jack stands is
+// kept by the next jack drag, which moves the points from where the edit
+// left them: the left source eye is box-selected (its jack stands at
+// (126, 135)), edited, then its jack's centre (around the edited points) is
+// dragged ten pixels down.
+TEST_F(DrawTest, AnEditWhileTheJackStandsIsKeptByTheNextJackDrag) {
+  const std::string select_eye = "press 100 146\ndrag 150 124\nrelease 150 124\n";
+  const struct {
+    const char* what;
+    std::string edit;
+    const char* jack_centre;  // after the edit
+    const char* below;        // ten pixels below it
+    std::vector<const char*> saved;
+  } cases[] = {
+      {"a Shift nudge to the right",
+       "key Right shift\n",
+       "136 135",
+       "136 125",
+       {"118.5 126.5 ", "135.5 131.5 ", "153.5 122.5 ", "135.5 118.5 "}},
+      {"text handed to a point",
+       "text 108.5 136.5 :zarn:values: 2 100.5 136.5\n",
+       "122 135",
+       "122 125",
+       {"100.5 126.5 ", "125.5 131.5 ", "143.5 122.5 "}},
+      // The outgoing tangent of (143.5, 132.5) made longer.
+      {"a tangent drag",
+       "press 143.5 130.3\ndrag 143.5 120.5\nrelease 143.5 120.5\n",
+       "126 135",
+       "126 125",
+       {"143.5 122.5 ", " 2.16667 0 -12 0\n", "108.5 126.5 "}},
+      {"a point drag, then the eye selected again",
+       "press 108.5 136.5\ndrag 104.5 136.5\nrelease 104.5 136.5\n" + select_eye,
+       "124 135",
+       "124 125",
+       {"104.5 126.5 ", "143.5 122.5 "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string events = select_eye + c.edit + "press " + c.jack_centre + "\ndrag " +
+                               c.below + "\nrelease " + c.below + "\n";
+    write_file("edit.txt", events);
+    const RunResult run = morvane("draw '" + kExample +
+                                  "' -o view.png --events edit.txt --save edited.zy" + kShowSource);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string srcgrid = knob_text(read_file("edited.zy"), "srcgrid");
+    for (const char* point : c.saved) EXPECT_THAT(srcgrid, HasSubstr(point)) << events;
+  }
+}
+
 }  // namespace
 }  // namespace morvane_test

@@ -25,8 +25,14 @@ drag() {  # from image (X1, Y1) to (X2, Y2) in steps, as a hand does
   move "$x1" "$y1"
   xdotool mousedown 1
   pause
+  local x=$x1 y=$y1 step nx ny
   for step in 1 2 3 4; do
-    move $((x1 + (x2 - x1) * step / 4)) $((y1 + (y2 - y1) * step / 4))
+    nx=$((x1 + (x2 - x1) * step / 4)) ny=$((y1 + (y2 - y1) * step / 4))
+    # A move to where the pointer is makes no event, which --sync would
+    # wait for.
+    [ "$nx $ny" = "$x $y" ] && continue
+    move "$nx" "$ny"
+    x=$nx y=$ny
   done
   xdotool mouseup 1
   pause

@@ -81,6 +81,13 @@ start_view() {
   window=$(sed -n 's/^ready window=//p' "$view_out" | head -n 1)
 }
 
+# Stops the program started last and waits for it.
+stop_view() {
+  kill "$view_pid" 2>/dev/null || true
+  wait "$view_pid" 2>/dev/null || true
+  view_pid=""
+}
+
 # The last rectangle the program printed for widget $1: "X Y W H".
 widget_rect() {
   local line
