@@ -119,55 +119,51 @@ void SaveDialogs::draw_save_as() {
   std::error_code error;
   if (path_ != document_.path() && std::filesystem::exists(path_, error))
     ImGui::TextDisabled("A file of that name exists; saving replaces it.");
-  if (ImGui::Button("Save") || entered) {
+  if (button("Save", "saveas:save") || entered) {
     if (path_.empty())
       save_as_error_ = "Type the name of the file to save to.";
     else
       write(path_);
   }
-  widgets_.last_item("saveas:save");
-  ImGui::SameLine();
-  if (ImGui::Button("Cancel") || escape_pressed()) {
-    question_ = Question::None;
-    close_after_save_ = false;
-  }
-  widgets_.last_item("saveas:cancel");
+  cancel_button("saveas:cancel");
 }
 
 void SaveDialogs::draw_changed_on_disk() {
   ImGui::Text("Another program changed %s since it was opened or saved here.",
               document_.path().c_str());
   ImGui::TextUnformatted("Saving now replaces that change.");
-  if (ImGui::Button("Overwrite") && !write(document_.path())) ask(Question::SaveAs);
-  widgets_.last_item("changed:overwrite");
-  ImGui::SameLine();
-  if (ImGui::Button("Save As...")) save_as();
-  widgets_.last_item("changed:saveas");
-  ImGui::SameLine();
-  if (ImGui::Button("Cancel") || escape_pressed()) {
-    question_ = Question::None;
-    close_after_save_ = false;
-  }
-  widgets_.last_item("changed:cancel");
+  if (button("Overwrite", "changed:overwrite") && !write(document_.path())) ask(Question::SaveAs);
+  if (button("Save As...", "changed:saveas")) save_as();
+  cancel_button("changed:cancel");
 }
 
 void SaveDialogs::draw_unsaved() {
   ImGui::Text("%s has unsaved changes.", document_.path().c_str());
-  if (ImGui::Button("Save")) {
+  if (button("Save", "close:save")) {
     close_after_save_ = true;
     question_ = Question::None;
     save();
   }
-  widgets_.last_item("close:save");
-  ImGui::SameLine();
-  if (ImGui::Button("Discard")) {
+  if (button("Discard", "close:discard")) {
     question_ = Question::None;
     closing_ = true;
   }
-  widgets_.last_item("close:discard");
+  cancel_button("close:cancel");
+}
+
+bool SaveDialogs::button(const char* label, const std::string& widget) {
+  const bool pressed = ImGui::Button(label);
+  widgets_.last_item(widget);
   ImGui::SameLine();
-  if (ImGui::Button("Cancel") || escape_pressed()) question_ = Question::None;
-  widgets_.last_item("close:cancel");
+  return pressed;
+}
+
+void SaveDialogs::cancel_button(const std::string& widget) {
+  const bool pressed = ImGui::Button("Cancel") || escape_pressed();
+  widgets_.last_item(widget);
+  if (!pressed) return;
+  question_ = Question::None;
+  close_after_save_ = false;
 }
 
 }  // namespace morvane

@@ -50,6 +50,11 @@ class SaveDialogs {
   void draw_save_as();
   void draw_changed_on_disk();
   void draw_unsaved();
+  // A button of the question, its widget recorded; the next item follows
+  // on its line.
+  bool button(const char* label, const std::string& widget);
+  // Cancel (or Escape): no question, and no close after a save.
+  void cancel_button(const std::string& widget);
 
   ViewDocument& document_;
   ViewStatus& status_;

@@ -19,9 +19,18 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
-using DrawTest = ProgramTest;
-
 const std::string kExample = MORVANE_EXAMPLES "/morph.zy";
+
+class DrawTest : public ProgramTest {
+ protected:
+  // Draws the example to view.png after `events`, with `settings` (more
+  // options), and saves the edited script as edited.zy.
+  RunResult draw_events(const std::string& events, const std::string& settings) const {
+    write_file("events.txt", events);
+    return morvane("draw '" + kExample + "' -o view.png --events events.txt --save edited.zy" +
+                   settings);
+  }
+};
 
 // The text of a saved script from the line of `from` up to `to`: one
 // knob's value ("srcgrid" up to "dstgrid").
@@ -407,14 +416,12 @@ std::vector<std::string> key_frames(const std::string& knob) {
 // take no press) and "autokey" off sets no key.
 TEST_F(DrawTest, TheShowModeHidesACurveSetAsInTheWindow) {
   // Point 0 of the first destination curve, dragged.
-  write_file("drag.txt", "press 40.5 159.5\ndrag 50.5 150.5\nrelease 50.5 150.5\n");
+  const std::string drag = "press 40.5 159.5\ndrag 50.5 150.5\nrelease 50.5 150.5\n";
   const std::array<float, 3> destination_colour{170.0f / 255.0f, 170.0f / 255.0f, 1.0f};
   for (const bool both : {false, true}) {
     SCOPED_TRACE(both ? "both curve sets shown" : "the source set shown alone");
-    const RunResult run = morvane("draw '" + kExample +
-                                  "' -o view.png --events drag.txt --save edited.zy --set "
-                                  "Morph.showwhat=src --set Morph.showboth=" +
-                                  (both ? "true" : "false"));
+    const RunResult run = draw_events(
+        drag, std::string(" --set Morph.showwhat=src --set Morph.showboth=") + (both ? "1" : "0"));
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string dstgrid = knob_text(read_file("edited.zy"), "dstgrid");
     ASSERT_FALSE(dstgrid.empty());
@@ -429,13 +436,12 @@ TEST_F(DrawTest, TheShowModeHidesACurveSetAsInTheWindow) {
 
 TEST_F(DrawTest, AutokeyOffSetsNoKey) {
   // At frame 12, between the destination keys at 1 and 24.
-  write_file("drag.txt", "frame 12\npress 40.5 159.5\ndrag 44 156\nrelease 44 156\n");
+  const std::string drag = "frame 12\npress 40.5 159.5\ndrag 44 156\nrelease 44 156\n";
   for (const bool autokey : {true, false}) {
     SCOPED_TRACE(autokey ? "autokey on" : "autokey off");
-    const RunResult run = morvane("draw '" + kExample +
-                                  "' -o view.png --events drag.txt --save edited.zy --set "
-                                  "Morph.showwhat=dst --set Morph.autokey=" +
-                                  (autokey ? "true" : "false"));
+    const RunResult run =
+        draw_events(drag, std::string(" --set Morph.showwhat=dst --set Morph.autokey=") +
+                              (autokey ? "1" : "0"));
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(key_frames(knob_text(read_file("edited.zy"), "dstgrid")),
               autokey ? std::vector<std::string>({"1", "12", "24"})
@@ -456,12 +462,10 @@ TEST_F(DrawTest, CtrlAltClickAppendsToTheSelectedCurveOfEitherSet) {
   } cases[] = {{"srcgrid", "dstgrid", "125.5 141.5"}, {"dstgrid", "srcgrid", "115.5 139.5"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string("selected in ") + c.selected);
-    write_file("append.txt", std::string("press ") + c.point + "\nrelease " + c.point +
-                                 "\npress 150 180 ctrl+alt\ndrag 155 185 ctrl+alt\n"
-                                 "release 155 185 ctrl+alt\n");
-    const RunResult run = morvane("draw '" + kExample +
-                                  "' -o view.png --events append.txt --save edited.zy --set "
-                                  "Morph.showwhat=src --set Morph.showboth=true");
+    const RunResult run = draw_events(std::string("press ") + c.point + "\nrelease " + c.point +
+                                          "\npress 150 180 ctrl+alt\ndrag 155 185 ctrl+alt\n"
+                                          "release 155 185 ctrl+alt\n",
+                                      " --set Morph.showwhat=src --set Morph.showboth=true");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string saved = read_file("edited.zy");
     const std::string selected = knob_text(saved, c.selected), other = knob_text(saved, c.other);
@@ -511,9 +515,7 @@ TEST_F(DrawTest, AnEditWhileTheJackStandsIsKeptByTheNextJackDrag) {
     SCOPED_TRACE(c.what);
     const std::string events = select_eye + c.edit + "press " + c.jack_centre + "\ndrag " +
                                c.below + "\nrelease " + c.below + "\n";
-    write_file("edit.txt", events);
-    const RunResult run = morvane("draw '" + kExample +
-                                  "' -o view.png --events edit.txt --save edited.zy" + kShowSource);
+    const RunResult run = draw_events(events, kShowSource);
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string srcgrid = knob_text(read_file("edited.zy"), "srcgrid");
     for (const char* point : c.saved) EXPECT_THAT(srcgrid, HasSubstr(point)) << events;

@@ -7,6 +7,7 @@
 // built.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -103,17 +104,16 @@ Op* make_mirror(Image::Node* node) {
 }
 const Op::Description mirror_record("ViewerTestMirror", make_mirror, "test");
 
-// Each pixel says where it is: red 10 x + 20, green 10 y + 30, blue 200.
-ImagePlane coded_image() {
+// A kWidth x kHeight RGB image whose pixel (x, y) is colour(x, y), 0 to 1.
+template <typename Colour>
+ImagePlane rgb_image(Colour colour) {
   ChannelSet rgb;
   for (Channel z : {Chan_Red, Chan_Green, Chan_Blue}) rgb.insert(z);
   ImagePlane plane(Box(0, 0, kWidth, kHeight), rgb);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
-      float* p = plane.writable_pixel(x, y);
-      p[0] = (10.0f * x + 20.0f) / 255.0f;
-      p[1] = (10.0f * y + 30.0f) / 255.0f;
-      p[2] = 200.0f / 255.0f;
+      const std::array<float, 3> c = colour(x, y);
+      std::copy(c.begin(), c.end(), plane.writable_pixel(x, y));
     }
   return plane;
 }
@@ -122,17 +122,16 @@ std::array<int, 3> coded(int x, int y) {
   return {10 * x + 20, 10 * y + 30, 200};
 }
 
-// Every pixel one colour.
+// Each pixel says where it is: red 10 x + 20, green 10 y + 30, blue 200.
+ImagePlane coded_image() {
+  return rgb_image([](int x, int y) {
+    const std::array<int, 3> c = coded(x, y);
+    return std::array<float, 3>{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+  });
+}
+
 ImagePlane flat_image(float r, float g, float b) {
-  ChannelSet rgb;
-  for (Channel z : {Chan_Red, Chan_Green, Chan_Blue}) rgb.insert(z);
-  ImagePlane plane(Box(0, 0, kWidth, kHeight), rgb);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      float* p = plane.writable_pixel(x, y);
-      p[0] = r, p[1] = g, p[2] = b;
-    }
-  return plane;
+  return rgb_image([=](int, int) { return std::array<float, 3>{r, g, b}; });
 }
 
 class ViewerImages : public ::testing::Test {
