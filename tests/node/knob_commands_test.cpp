@@ -5,8 +5,10 @@
 #include <gmock/gmock.h>
 
 #include <string>
+#include <vector>
 
 #include "Zy/Host/HostKnobs.h"
+#include "Zy/Host/MessageSink.h"
 #include "curves/grid_knob.h"
 #include "plugin_host.h"
 #include "tests/curves/curve_builders.h"
@@ -209,6 +211,28 @@ TEST_F(PluginHost, BeforeTheCurveKnobsExistEveryChangeIsIgnored) {
   EXPECT_EQ(morvane()->knob_changed(Knob::showPanel), 1);
   EXPECT_EQ(morvane()->src_knob, nullptr);
   EXPECT_EQ(node->undo_stack().size(), 0u);
+}
+
+// Each button says what it did, as an info for the window's status line.
+TEST_F(KnobCommands, EachButtonSaysWhatItDid) {
+  struct Recorder : MessageSink {
+    void report(Zy::Image::Severity severity, const std::string& message) override {
+      if (severity == Zy::Image::Severity::Info) infos.push_back(message);
+    }
+    std::vector<std::string> infos;
+  } recorder;
+  node->set_message_sink(recorder);
+  for (const char* button : {"src_key", "dst_clear", "src_clear", "dst_copy", "src_paste"})
+    node->press(button);
+  node->set_message_sink(standard_error_sink());
+  EXPECT_THAT(recorder.infos,
+              ::testing::ElementsAre("Set a key of the source curves at frame 10.",
+                                     "There is no key of the destination curves to clear at "
+                                     "frame 10.",
+                                     "Cleared the key of the source curves at frame 10.",
+                                     "Copied the destination curves.",
+                                     "Pasted the copied curves as a key of the source curves at "
+                                     "frame 10."));
 }
 
 }  // namespace
