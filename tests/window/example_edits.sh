@@ -38,10 +38,11 @@ drag() {  # from image (X1, Y1) to (X2, Y2) in steps, as a hand does
   pause
 }
 # A key held for a while, as a hand presses it: ImGui's text fields see a
-# key only when it is down at a frame.
+# key only when it is down at a frame, and frames are slow under the
+# sanitizers.
 hold_key() {
   xdotool keydown "$1"
-  sleep 0.1
+  sleep 0.4
   xdotool keyup "$1"
   pause
 }
@@ -62,6 +63,14 @@ show_frame() {
   type_text "$1"
   press_key Return
   wait_for "^frame $1\$"
+}
+# Whether script $1, as `morvane script` prints it, has the line $2. The
+# text is read whole first: grep -q stopping early would end the program
+# with a broken pipe.
+script_has_line() {
+  local text
+  text=$("$MORVANE" script "$1") || fail "$1 does not read back"
+  grep -qxF -- "$2" <<<"$text"
 }
 knob_text() { "$MORVANE" script "${2:-$script}" | awk -v knob="$1" -f "$here/curve_knob_text.awk"; }
 # Checks that point $2 of curve $1 of KNOB $3 is within half an image pixel
