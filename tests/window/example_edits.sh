@@ -37,31 +37,14 @@ drag() {  # from image (X1, Y1) to (X2, Y2) in steps, as a hand does
   xdotool mouseup 1
   pause
 }
-# A key held for a while, as a hand presses it: ImGui's text fields see a
-# key only when it is down at a frame, and frames are slow under the
-# sanitizers.
-hold_key() {
-  xdotool keydown "$1"
-  sleep 0.4
-  xdotool keyup "$1"
-  pause
-}
-# Replaces the text of the field widget $1 with $2, as a person does.
-type_into() {
-  click_widget "$1"
-  hold_key ctrl+a
-  type_text "$2"
-}
 choose_show() {  # an item of the "show" menu
   click_widget knob:showwhat
   wait_for "^widget item:showwhat:$1 "
   click_widget "item:showwhat:$1"
 }
-show_frame() {
-  click_widget frame
-  press_key ctrl+a
-  type_text "$1"
-  press_key Return
+show_frame() {  # typed into the frame box
+  type_into frame "$1"
+  hold_key Return
   wait_for "^frame $1\$"
 }
 # Whether script $1, as `morvane script` prints it, has the line $2. The

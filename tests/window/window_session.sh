@@ -120,3 +120,18 @@ click() {  # X Y [BUTTON]
 click_widget() { click $(widget_centre "$1"); }
 press_key() { xdotool key "$@"; pause; }  # to the window under the pointer
 type_text() { xdotool type --delay 30 "$1"; pause; }
+# A key held for a while, as a hand presses it: ImGui's text fields see a
+# key only when it is down at a frame, and frames are slow under the
+# sanitizers.
+hold_key() {
+  xdotool keydown "$1"
+  sleep 0.4
+  xdotool keyup "$1"
+  pause
+}
+# Replaces the text of the field widget $1 with $2, as a person does.
+type_into() {
+  click_widget "$1"
+  hold_key ctrl+a
+  type_text "$2"
+}
