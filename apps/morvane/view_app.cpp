@@ -93,7 +93,7 @@ int ViewApp::run() {
   bool first = true;
   while (!dialogs_.closing()) {
     // Sleep until input, a finished render or the next frame of playback.
-    double timeout = settling_frames_ > 0 ? 0.0 : status_.fading() ? 0.05 : 0.5;
+    double timeout = settling_frames_ > 0 ? 0.0 : status_.seconds_to_change(0.5);
     if (timeline_.playing()) timeout = std::min(timeout, timeline_.seconds_to_next_frame());
     window_.wait(timeout);
     const std::vector<InputEvent> events = window_.take_events();

@@ -10,7 +10,10 @@
 namespace morvane {
 
 void ViewStatus::show(const std::string& text, Severity severity) {
-  const bool again = text == text_ && severity == severity_ && fading();
+  // A failure met at every frame (a missing file) is printed once while it
+  // shows; what the user did is printed each time.
+  const bool again =
+      severity != Severity::Info && text == text_ && severity == severity_ && showing();
   text_ = text;
   severity_ = severity;
   shown_at_ = Clock::now();
@@ -44,8 +47,15 @@ double ViewStatus::age() const {
   return std::chrono::duration<double>(Clock::now() - shown_at_).count();
 }
 
-bool ViewStatus::fading() const {
+bool ViewStatus::showing() const {
   return !text_.empty() && age() < hold_seconds() + kFadeSeconds;
+}
+
+double ViewStatus::seconds_to_change(double longest) const {
+  if (!showing()) return longest;
+  const double until_fade = hold_seconds() - age();
+  constexpr double kFadeFrame = 0.05;  // 20 frames a second while fading
+  return std::min(longest, until_fade > 0 ? until_fade : kFadeFrame);
 }
 
 void ViewStatus::draw() const {

@@ -33,8 +33,9 @@ class ViewStatus : public Zy::Host::MessageSink {
 
   // Draws the line into the current ImGui window.
   void draw() const;
-  // Whether the line is fading, so frames must follow without input.
-  bool fading() const;
+  // Seconds until the line looks different (it starts or goes on fading),
+  // for the window's sleep; `longest` when it does not change any more.
+  double seconds_to_change(double longest) const;
 
  private:
   using Clock = std::chrono::steady_clock;
@@ -42,6 +43,8 @@ class ViewStatus : public Zy::Host::MessageSink {
   double hold_seconds() const { return severity_ == Severity::Info ? 4.0 : 10.0; }
   static constexpr double kFadeSeconds = 1.5;
   double age() const;
+  // Whether the message still shows, in full or fading.
+  bool showing() const;
 
   std::string text_;
   Severity severity_ = Severity::Info;
