@@ -181,8 +181,9 @@ bool read_point_text(Grid_Knob& k, ViewerContext* ctx, int index) {
         ++keys;
       }
     }
-    report_edit(k, "Set " + std::to_string(keys) + (keys == 1 ? " key of " : " keys of ") +
-                       point_name(h.curve, h.point) + ".");
+    if (keys > 0)
+      report_edit(k, "Set " + std::to_string(keys) + (keys == 1 ? " key of " : " keys of ") +
+                         point_name(h.curve, h.point) + ".");
   } else {
     return false;
   }

@@ -154,7 +154,7 @@ TEST_F(DrawTest, EventsThatDoNotFitAreRefusedAtTheirLine) {
     const char* what;
     std::string events;
     std::string message;
-    const char* args = "";
+    std::string args = "";
   } cases[] = {
       {"a drag beyond a float", "press 80.5 156.5\ndrag 1e308 150.5\nrelease 1e308 150.5\n",
        "edit.txt:2: expected X as a position within 3.40282e+38 pixels either way, not "
@@ -166,10 +166,12 @@ TEST_F(DrawTest, EventsThatDoNotFitAreRefusedAtTheirLine) {
        "edit.txt:1: the position is beyond what the viewer can show at this zoom\n", " --zoom 2"},
       {"a menu item the menu lacks", "menu 99\npress 80.5 156.5 right\nrelease 80.5 156.5\n",
        "edit.txt:1: the menu that opened has no item 99; its items are 1 (delete point), 2 (delete "
-       "curve), 3 (open/close curve), and 0 dismisses it\n"},
+       "curve), 3 (open/close curve), and 0 dismisses it\n",
+       kShowSource},
       {"a negative menu item", "menu -1\npress 80.5 156.5 right\n",
        "edit.txt:1: the menu item id -1 is below 0; menu items count from 1, and 0 dismisses the "
-       "menu\n"},
+       "menu\n",
+       kShowSource},
       {"a long word of control bytes", "press 1 2 " + std::string(70, '\x1b') + "\n",
        "edit.txt:1: unknown modifier \"" +
            [] {
@@ -195,8 +197,8 @@ TEST_F(DrawTest, EventsThatDoNotFitAreRefusedAtTheirLine) {
 // without a number it could not read back.
 TEST_F(DrawTest, HandleTextBeyondAFloatLeavesThePointAndWarns) {
   write_file("text.txt", "text 80.5 156.5 :zarn:values: 2 1e300 1e300\n");
-  const RunResult run =
-      morvane("draw '" + kExample + "' -o view.png --events text.txt --save edited.zy");
+  const RunResult run = morvane("draw '" + kExample +
+                                "' -o view.png --events text.txt --save edited.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(run.err,
             "morvane: warning: Node Morph: The text handed to point 0 of curve 0 of srcgrid asks "
@@ -216,9 +218,11 @@ TEST_F(DrawTest, HandleTextBeyondAFloatLeavesThePointAndWarns) {
 TEST_F(DrawTest, TheDeleteKeyDeletesThePointUnderThePointer) {
   write_file("key.txt", "press 125.5 141.5\nrelease 125.5 141.5\nkey Delete\n");
   write_file("menu.txt", "menu 1\npress 125.5 141.5 right\nrelease 125.5 141.5\n");
-  RunResult run = morvane("draw '" + kExample + "' -o key.png --events key.txt --save key.zy");
+  RunResult run =
+      morvane("draw '" + kExample + "' -o key.png --events key.txt --save key.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
-  run = morvane("draw '" + kExample + "' -o menu.png --events menu.txt --save menu.zy");
+  run =
+      morvane("draw '" + kExample + "' -o menu.png --events menu.txt --save menu.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("key.zy");
   EXPECT_THAT(saved, Not(HasSubstr("125.5 141.5"))) << "the source point is gone";
@@ -229,9 +233,9 @@ TEST_F(DrawTest, TheDeleteKeyDeletesThePointUnderThePointer) {
 
 // The border curve's points have no tangents. With two of them selected and
 // the pointer on one, an arrow key moves both points; it does not grow a
-// tangent out of the one under the pointer. (Both curve sets show the same
-// border; the destination set's points are drawn over the source set's and
-// take the clicks.)
+// tangent out of the one under the pointer. (The example shows the
+// destination set alone, as the window does, so its border takes the
+// clicks.)
 TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
   write_file("nudge.txt",
              "press 0 0\nrelease 0 0\n"

@@ -254,8 +254,11 @@ TEST_F(TextTest, PositionsBeyondAFloatLeaveThePointAndWarn) {
        {{5.0, {100, 50}}},
        {100, 50}},  // the one key there is, held
   };
+  // The warnings only: the edit's own report is an info.
   struct Recorder : MessageSink {
-    void report(Severity, const std::string& message) override { text += message + "\n"; }
+    void report(Severity severity, const std::string& message) override {
+      if (severity == Severity::Warning) text += message + "\n";
+    }
     std::string text;
   };
   for (const Case& c : cases) {
@@ -307,11 +310,14 @@ TEST_F(JackTextTest, ValuesMoveTheSelectedPointsAndTheJack) {
 }
 
 // A jack move that would take a selected point beyond a float's range
-// moves none of them, nor the jack.
+// moves none of them, nor the jack. (The selected points far either way
+// put the jack, reset around them, at x = 0.)
 TEST_F(JackTextTest, AMoveBeyondAFloatMovesNothing) {
+  src().current_curves.curves[0].points[0].x = -3e38f;
   src().current_curves.curves[1].points[0].x = 3e38f;
   registrations();
   const float jack_x = src().jack_center.x;
+  ASSERT_EQ(jack_x, 0.0f);
   struct Recorder : MessageSink {
     void report(Severity, const std::string& message) override { text += message + "\n"; }
     std::string text;
@@ -319,14 +325,14 @@ TEST_F(JackTextTest, AMoveBeyondAFloatMovesNothing) {
   Recorder recorder;
   node->set_message_sink(recorder);
   EXPECT_TRUE(text(jack_x, 100, ":zarn:values: 1 3.3e38"));
-  EXPECT_EQ(src_point(0, 0).x, 60.0f);
+  EXPECT_EQ(src_point(0, 0).x, -3e38f);
   EXPECT_EQ(src_point(1, 0).x, 3e38f);
   EXPECT_EQ(src().jack_offset, Zy::Image::Vector2(0, 0));
   EXPECT_THAT(recorder.text, ::testing::HasSubstr("The text handed to the transform jack of "
                                                   "srcgrid asks for 3.3e+38"));
   recorder.text.clear();
   EXPECT_TRUE(text(jack_x, 100, ":zarn:keyframes: 1 0 1 5 1e300"));
-  EXPECT_EQ(x_in(5.0, 0), 60.0f) << "the key is set, its points left where they were";
+  EXPECT_EQ(x_in(5.0, 0), -3e38f) << "the key is set, its points left where they were";
   EXPECT_THAT(recorder.text, ::testing::HasSubstr("the transform jack at frame 5 of srcgrid"));
 }
 
