@@ -32,11 +32,27 @@ class DrawTest : public ProgramTest {
   }
 };
 
-// The text of a saved script from the line of `from` up to `to`: one
-// knob's value ("srcgrid" up to "dstgrid").
-std::string between(const std::string& saved, const char* from, const char* to) {
-  const size_t start = saved.find(from);
-  return saved.substr(start, saved.find(to, start) - start);
+// The text of one knob in saved script text: its line and the lines after
+// it that are further in (two blanks or more).
+std::string knob_text(const std::string& saved, const std::string& knob) {
+  const size_t from = saved.find("\n " + knob + " ");
+  if (from == std::string::npos) return {};
+  size_t end = from + 1;
+  while ((end = saved.find('\n', end + 1)) != std::string::npos)
+    if (saved.compare(end + 1, 2, "  ") != 0) break;
+  return saved.substr(from + 1, end == std::string::npos ? end : end - from - 1);
+}
+
+// The frames of a curve knob's keyshapes, as its text lists them.
+std::vector<std::string> key_frames(const std::string& knob) {
+  std::vector<std::string> frames;
+  std::istringstream lines(knob);
+  for (std::string line; std::getline(lines, line);)
+    if (line.size() > 9 && line.rfind("      ", 0) == 0 &&
+        (std::isdigit(static_cast<unsigned char>(line[6])) || line[6] == '-') &&
+        line.compare(line.size() - 3, 3, "  {") == 0 && line.find(' ', 6) == line.size() - 3)
+      frames.push_back(line.substr(6, line.size() - 9));
+  return frames;
 }
 
 std::array<float, 3> rgb(const Zy::Host::ImageFile& image, int x, int y) {
@@ -107,7 +123,7 @@ TEST_F(DrawTest, EventsDragAPointAndTheSavedScriptKeepsIt) {
                                 "' -o view.png --events drag.txt --save edited.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("edited.zy");
-  const std::string srcgrid = between(saved, "srcgrid", "dstgrid");
+  const std::string srcgrid = knob_text(saved, "srcgrid");
   EXPECT_THAT(srcgrid, HasSubstr("90.5 150.5 0.666667 19 -0.666667 -19 0"));
   EXPECT_THAT(srcgrid, Not(HasSubstr("80.5 156.5")));
   // What it saved is what the host saves: it reads back to the same text.
@@ -245,7 +261,7 @@ TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
       morvane("draw '" + kExample + "' -o view.png --events nudge.txt --save nudged.zy");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("nudged.zy");
-  const std::string dstgrid = between(saved, "dstgrid", "distortion");
+  const std::string dstgrid = knob_text(saved, "dstgrid");
   // The current curves and the key at frame 1 (autokey) both hold the move,
   // the key at frame 24 does not.
   const auto count = [&dstgrid](const std::string& line) {
@@ -390,29 +406,6 @@ TEST_F(DrawFilesTest, APictureTooBigForMemoryIsRefusedWithItsSize) {
                   "pixels and need 6\\.5 GB of memory to draw, and this process may "
                   "take [01]\\.[0-9] GB more under its data size limit \\(ulimit -d\\)\\.\n"));
   EXPECT_THAT(files(), Not(::testing::Contains("big.png")));
-}
-
-// The text of one knob in saved script text: its line and the lines after
-// it that are further in (two blanks or more).
-std::string knob_text(const std::string& saved, const std::string& knob) {
-  const size_t from = saved.find("\n " + knob + " ");
-  if (from == std::string::npos) return {};
-  size_t end = from + 1;
-  while ((end = saved.find('\n', end + 1)) != std::string::npos)
-    if (saved.compare(end + 1, 2, "  ") != 0) break;
-  return saved.substr(from + 1, end == std::string::npos ? end : end - from - 1);
-}
-
-// The frames of a curve knob's keyshapes, as its text lists them.
-std::vector<std::string> key_frames(const std::string& knob) {
-  std::vector<std::string> frames;
-  std::istringstream lines(knob);
-  for (std::string line; std::getline(lines, line);)
-    if (line.size() > 9 && line.rfind("      ", 0) == 0 &&
-        (std::isdigit(static_cast<unsigned char>(line[6])) || line[6] == '-') &&
-        line.compare(line.size() - 3, 3, "  {") == 0 && line.find(' ', 6) == line.size() - 3)
-      frames.push_back(line.substr(6, line.size() - 9));
-  return frames;
 }
 
 // What the window shows, `morvane draw` shows and edits: the node's panel
