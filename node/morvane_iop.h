@@ -4,6 +4,7 @@
 // the node-level knob values.
 #pragma once
 
+#include "Zy/Image/PositionMapper.h"
 #include "node/morvane_math.h"
 
 namespace Zarn::Morvane {
@@ -19,7 +20,7 @@ enum ShowWhat : int32_t {
   Show_Blend = 4,
 };
 
-class MorvaneIop : public MorvaneMath {
+class MorvaneIop : public MorvaneMath, public Zy::Image::PositionMapper {
  public:
   explicit MorvaneIop(Zy::Image::Node* node);
   ~MorvaneIop() override;
@@ -32,6 +33,14 @@ class MorvaneIop : public MorvaneMath {
   const char* class_name() const override { return "Morvane"; }
   void fill_row(int y, int x, int r, const Zy::Image::ChannelSet& channels,
                 Zy::Image::Row& row) override;
+
+  // The mapping of the output mode onto each input it shows: src and dst
+  // unwarped, srcwarp's warp of src, dstwarp's of dst, and in blend both
+  // warps at the amounts the blend renders them with (unless the blend
+  // shows only one image). Validates the node for the stored context; the
+  // warps are the render's own, so the numbers are its numbers.
+  bool prepare_position_map(int input) override;
+  void map_positions(int input, const double* xy, double* out, size_t count) const override;
 
   StrokeSet temp_buffer;  // shared by the copy and paste buttons of both curve sets
   float blend = 0.0f;
@@ -54,6 +63,11 @@ class MorvaneIop : public MorvaneMath {
   void prepare_child(double amount, bool for_real);
   // The node's output info becomes the child's.
   void copy_child_info();
+  // The warp the output mode shows input `input` through, or null when it
+  // shows that input unwarped or not at all.
+  const WarpGeo* shown_warp(int input) const;
+  // Whether the output mode shows input `input` as it stands.
+  bool shows_unwarped(int input) const;
   // The child's row, or black when there is no child.
   void child_row(int y, int x, int r, const Zy::Image::ChannelSet& channels, Zy::Image::Row& row);
 };

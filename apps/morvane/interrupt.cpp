@@ -43,6 +43,9 @@ InterruptGuard::InterruptGuard() {
 InterruptGuard::~InterruptGuard() {
   sigaction(SIGINT, &previous_int, nullptr);
   sigaction(SIGTERM, &previous_term, nullptr);
+  // A checkpoint after the guard, such as a render on another thread of a
+  // program that goes on, is not stopped by a signal that this guard noted.
+  noted_signal = 0;
 }
 
 int interrupt_signal() {

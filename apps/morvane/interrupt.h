@@ -19,7 +19,7 @@ class InterruptGuard {
   InterruptGuard& operator=(const InterruptGuard&) = delete;
 };
 
-// The signal noted since the guard was made, or 0.
+// The signal noted since the guard was made, or 0 (also once it is gone).
 int interrupt_signal();
 
 // What a checkpoint throws once a signal was noted.

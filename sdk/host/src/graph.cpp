@@ -35,7 +35,7 @@ class MessageSinkLent {
 };
 
 [[noreturn]] void fail(const ScriptPlace& place, const std::string& what) {
-  throw ScriptError(place.describe() + ": " + what + ".");
+  throw ScriptError::at(place, what);
 }
 
 bool valid_node_name(const std::string& name) {
@@ -152,7 +152,7 @@ void Graph::add_node(const ScriptNode& script_node, const std::unordered_set<std
   if (!Op::Description::find(class_name))
     throw UnknownClassError(script_node.place.describe() + ": the node class " + shown(class_name) +
                                 " is not known: no loaded plug-in registers it.",
-                            class_name);
+                            class_name, script_node.place);
   nodes_.push_back(std::make_unique<Node>(class_name, name));
   by_name_.emplace(name, nodes_.back().get());
   nodes_.back()->set_message_sink(sink_);
@@ -175,6 +175,22 @@ void Graph::set_knob(Node& node, const ScriptKnob& knob) {
       host_knob && !host_knob->reason().empty() ? ": " + host_knob->reason() : "";
   fail(knob.place, describe_node(node) + " cannot take the value " + shown(knob.value) +
                        " for knob " + knob.name + why);
+}
+
+void Graph::set_key(Node& node, const std::string& knob, double frame,
+                    const std::vector<double>& values, const ScriptPlace& place) {
+  Knob* target = node.knob(knob);
+  if (!target) fail(place, describe_node(node) + " has no knob named '" + knob + "'");
+  auto* numbers = dynamic_cast<NumberKnob*>(target);
+  if (!numbers)
+    fail(place, "knob " + knob + " of " + describe_node(node) + " holds no numbers to key");
+  {
+    WarningsOnlySink quiet(node.message_sink());
+    const MessageSinkLent lent(node, quiet);
+    if (numbers->set_key(frame, values)) return;
+  }
+  fail(place,
+       describe_node(node) + " cannot take that key for knob " + knob + ": " + numbers->reason());
 }
 
 void Graph::connect(Node& node, const ScriptKnob& knob) {

@@ -472,17 +472,59 @@ void NumberKnob::write_value(std::ostream& out, const AnimatedValue& value, bool
   if (braces) out << '}';
 }
 
-void NumberKnob::write_script(std::ostream& out, const char*, bool braces) const {
+void NumberKnob::write_values(std::ostream& out, const std::vector<AnimatedValue>& values,
+                              bool braces) const {
   if (braces) out << '{';
-  if (count() == 1) {
-    write_value(out, values_[0], false);
+  if (values.size() == 1) {
+    write_value(out, values[0], false);
   } else {
-    for (size_t i = 0; i < count(); ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
       if (i) out << ' ';
-      write_value(out, values_[i], true);
+      write_value(out, values[i], true);
     }
   }
   if (braces) out << '}';
+}
+
+void NumberKnob::write_script(std::ostream& out, const char*, bool braces) const {
+  write_values(out, values_, braces);
+}
+
+bool NumberKnob::set_key(double frame, const std::vector<double>& values) {
+  std::ostringstream given;
+  for (size_t i = 0; i < values.size(); ++i) {
+    if (i) given << ' ';
+    write_shortest(given, values[i]);
+  }
+  if (values.size() != count())
+    return reject(given.str(), "a key of this knob holds " + std::to_string(count()) + " value" +
+                                   (count() == 1 ? "" : "s") + ", not " +
+                                   std::to_string(values.size()));
+  if (!std::isfinite(frame)) {
+    std::ostringstream word;
+    write_shortest(word, frame);
+    return reject(word.str(), quoted(word.str()) + " is not a finite frame for a key");
+  }
+  std::vector<AnimatedValue> keyed = values_;
+  for (size_t i = 0; i < count(); ++i) {
+    // Each value as the word a script would hold, read as this kind reads it.
+    std::ostringstream word;
+    write_shortest(word, values[i]);
+    double value = 0;
+    std::string why;
+    if (!parse_word(word.str(), value, why)) return reject(word.str(), why);
+    std::vector<ValueKey> keys = keyed[i].keys();
+    const auto at = std::lower_bound(keys.begin(), keys.end(), frame,
+                                     [](const ValueKey& k, double f) { return k.frame < f; });
+    if (at != keys.end() && at->frame == frame)
+      at->value = value;
+    else
+      keys.insert(at, {frame, value});
+    keyed[i].set_keys(std::move(keys));
+  }
+  std::ostringstream text;
+  write_values(text, keyed, false);
+  return read_script(text.str().c_str());
 }
 
 // ---- Making ----------------------------------------------------------------

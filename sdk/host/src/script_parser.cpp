@@ -19,6 +19,10 @@ std::string ScriptPlace::describe() const {
   return line > 0 ? file + ":" + std::to_string(line) : file;
 }
 
+ScriptError ScriptError::at(const ScriptPlace& place, const std::string& what) {
+  return ScriptError(place.describe() + ": " + what + ".", place);
+}
+
 namespace {
 
 bool ends_word(char c) {
@@ -78,9 +82,7 @@ class Reader {
   }
   ScriptPlace here() const { return {file_, line_}; }
 
-  [[noreturn]] void fail(const std::string& what) const {
-    throw ScriptError(here().describe() + ": " + what + ".");
-  }
+  [[noreturn]] void fail(const std::string& what) const { throw ScriptError::at(here(), what); }
 
   void skip_blanks() {
     while (!at_end() && is_blank(peek())) advance();

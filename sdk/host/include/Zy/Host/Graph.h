@@ -20,8 +20,8 @@ namespace Zy::Host {
 // A node class that no loaded plug-in registers.
 class UnknownClassError : public ScriptError {
  public:
-  UnknownClassError(const std::string& message, std::string class_name)
-      : ScriptError(message), class_name_(std::move(class_name)) {}
+  UnknownClassError(const std::string& message, std::string class_name, ScriptPlace place)
+      : ScriptError(message, std::move(place)), class_name_(std::move(class_name)) {}
   const std::string& class_name() const { return class_name_; }
 
  private:
@@ -53,6 +53,14 @@ class Graph {
   // Sets one knob of a node from script text, e.g. a command line's
   // NODE.KNOB=VALUE; `knob.place` names where it came from in messages.
   void set_knob(Node& node, const ScriptKnob& knob);
+
+  // Sets a key at `frame` of a numeric knob of a node, one value for each
+  // of the knob's values (NumberKnob::set_key), as a script holding that key
+  // would; throws ScriptError naming `place`, the node, the knob and the
+  // reason for a knob the node lacks, one that holds no numbers and a key
+  // the knob refuses.
+  void set_key(Node& node, const std::string& knob, double frame, const std::vector<double>& values,
+               const ScriptPlace& place);
 
   // Writes the graph as the host saves it: Root, then every node in order
   // with its name, inputs and every knob whose value is not its default.

@@ -103,6 +103,12 @@ class NumberKnob : public HostKnob {
   bool at_default() const override { return values_ == defaults_; }
   // The item labels of an enumeration in value order; empty for the other kinds.
   virtual std::vector<std::string> item_labels() const { return {}; }
+  // Sets a key at `frame` in each value, `values[i]` in value i (one entry
+  // for every value), replacing a key at that frame: a constant value
+  // becomes animated with this one key. The knob reads its own text of the
+  // result, so a value that text would be refused for is refused alike:
+  // returns read_script's answer, and a refusal changes nothing.
+  bool set_key(double frame, const std::vector<double>& values);
   // ValueStuff_GetDouble: value args.index at the user interface's frame.
   bool value_stuff(int request, ValueStuffArgs& args) override;
   void store_curves(StoreType type, void* dest, Hash& hash, const OutputContext& context) override;
@@ -124,6 +130,7 @@ class NumberKnob : public HostKnob {
  private:
   bool parse_value(std::string_view text, AnimatedValue& value, std::string& why) const;
   void write_value(std::ostream& out, const AnimatedValue& value, bool braces) const;
+  void write_values(std::ostream& out, const std::vector<AnimatedValue>& values, bool braces) const;
 
   std::vector<AnimatedValue> defaults_;
   std::vector<AnimatedValue> values_;

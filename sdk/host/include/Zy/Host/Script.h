@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "Zy/Host/ApiNames.h"
@@ -16,18 +17,31 @@
 
 namespace Zy::Host {
 
-// A syntax or meaning error of a script, its text naming the file and line.
-class ScriptError : public Error {
- public:
-  using Error::Error;
-};
-
 // Where a piece of script text came from, for messages: "file:line", or
 // only `file` (which may name a command-line option) when line is 0.
 struct ScriptPlace {
   std::string file;
   int line = 0;
   std::string describe() const;
+};
+
+// A syntax or meaning error of a script, its text naming the file and line.
+// Errors of a place in the text also keep the place, for programs that show
+// it apart (an editor's line marker, the Python module's attributes).
+class ScriptError : public Error {
+ public:
+  using Error::Error;
+  ScriptError(const std::string& message, ScriptPlace place)
+      : Error(message), place_(std::move(place)) {}
+  // "FILE:LINE: WHAT." for a fault at `place`.
+  static ScriptError at(const ScriptPlace& place, const std::string& what);
+
+  // The place of the fault; its file is empty when the error has none (a
+  // script that cannot be read at all).
+  const ScriptPlace& place() const { return place_; }
+
+ private:
+  ScriptPlace place_;
 };
 
 struct ScriptKnob {

@@ -1,0 +1,65 @@
+// SPDX-License-Identifier: Apache-2.0
+// Positions through a node, in parallel over blocks of points.
+#include "point_mapping.h"
+
+#include <tbb/blocked_range.h>
+#include <tbb/parallel_for.h>
+#include <tbb/task_arena.h>
+
+#include "Zy/Image/Error.h"
+#include "Zy/Image/PositionMapper.h"
+#include "frame_render.h"
+#include "render_check.h"
+
+namespace morvane {
+
+namespace {
+
+std::string describe(const Zy::Host::Node& node) {
+  return "The node " + node.name() + " (class " + node.class_name() + ")";
+}
+
+std::string label_of(const Zy::Image::Op& op, int input) {
+  char buffer[64] = "";
+  const char* label = op.input_label(input, buffer);
+  return label ? label : std::to_string(input);
+}
+
+// Points mapped by one task: enough to outweigh the task's cost, few enough
+// that a million points spread over every core.
+constexpr size_t kBlock = 2048;
+
+}  // namespace
+
+int input_labelled(const Zy::Host::Node& node, const std::string& label) {
+  const Zy::Image::Op& op = *node.op();
+  std::string labels;
+  for (int n = 0; n < op.inputs(); ++n) {
+    const std::string name = label_of(op, n);
+    if (name == label) return n;
+    labels += (labels.empty() ? "" : ", ") + name;
+  }
+  throw MappingError(describe(node) + " has no input labelled '" + label + "'" +
+                     (labels.empty() ? ": it has no inputs." : "; its inputs are " + labels + "."));
+}
+
+void map_points(const Zy::Host::Graph& graph, Zy::Host::Node& node, double frame, int input,
+                const double* xy, double* out, size_t count, int threads) {
+  auto* mapper = dynamic_cast<Zy::Image::PositionMapper*>(node.op());
+  if (!mapper) throw MappingError(describe(node) + " moves no pixels, so it maps no points.");
+  store_knobs(graph, frame_context(frame, 1.0));
+  if (!mapper->prepare_position_map(input))
+    throw MappingError(describe(node) + " shows nothing of its input " +
+                       label_of(*node.op(), input) + " in its output mode, so no point of " +
+                       "its output maps onto that input.");
+  tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
+  arena.execute([&] {
+    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, kBlock),
+                      [&](const tbb::blocked_range<size_t>& block) {
+                        const size_t first = block.begin();
+                        mapper->map_positions(input, xy + 2 * first, out + 2 * first, block.size());
+                      });
+  });
+}
+
+}  // namespace morvane
