@@ -53,11 +53,13 @@ class RenderError(Error):
 class NodeWarning(UserWarning):
     """A message of a node, such as curve points left out of the warp."""
 
-Curve = collections.namedtuple("Curve", ["closed", "points"])
+Curve = collections.namedtuple("Curve", ["closed", "points"], module="morvane")
 Curve.__doc__ = """One curve of a curve knob: `closed` (bool) and `points`, a float64
 array of shape (n, 6) holding x, y, in_dx, in_dy, out_dx, out_dy of each
 control point, in full-size pixels from the bottom-left corner; the
 tangents are offsets from their point."""
+
+del collections
 )";
 
 [[noreturn]] void bad(const std::string& message) {

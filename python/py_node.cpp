@@ -118,8 +118,7 @@ py::array_t<double> map_points(const BoundNode& bound, const py::object& points,
     rendering([&] {
       // A node without that mapping is a bad argument; a node that fails is a render's fault.
       try {
-        const int input = morvane::input_labelled(node, warp);
-        morvane::map_points(graph, node, frame, input, in, out, count, threads);
+        morvane::map_points(graph, node, frame, warp, in, out, count, threads);
       } catch (const morvane::MappingError& e) {
         throw py::value_error(e.what());
       }
@@ -134,9 +133,12 @@ void bind_node(py::module_& module) {
   py::class_<BoundNode>(module, "Node",
                         "A node of a Script. Knobs are read and set by name (node['blend'] = "
                         "0.5) as a script's text sets them; curve knobs hold lists of Curve.")
-      .def_property_readonly("name", [](const BoundNode& bound) { return bound.node->name(); })
-      .def_property_readonly("class_name",
-                             [](const BoundNode& bound) { return bound.node->class_name(); })
+      .def_property_readonly(
+          "name", [](const BoundNode& bound) { return bound.node->name(); },
+          "The node's name in its script.")
+      .def_property_readonly(
+          "class_name", [](const BoundNode& bound) { return bound.node->class_name(); },
+          "The node's class: Read, Write, Morvane, ...")
       .def_property_readonly(
           "knobs",
           [](const BoundNode& bound) {

@@ -15,11 +15,13 @@ void bind_written_image(py::module_& module) {
                                     "reports it.")
       .def_readonly("node", &morvane::WrittenImage::node, "The Write node's name.")
       .def_readonly("path", &morvane::WrittenImage::path, "The file written.")
-      .def_readonly("frame", &morvane::WrittenImage::frame)
+      .def_readonly("frame", &morvane::WrittenImage::frame, "The frame it holds.")
       .def_readonly("read_seconds", &morvane::WrittenImage::read_seconds,
                     "The time its frame's files took to read (ahead of the render).")
-      .def_readonly("render_seconds", &morvane::WrittenImage::render_seconds)
-      .def_readonly("write_seconds", &morvane::WrittenImage::write_seconds)
+      .def_readonly("render_seconds", &morvane::WrittenImage::render_seconds,
+                    "The time its rows took to render.")
+      .def_readonly("write_seconds", &morvane::WrittenImage::write_seconds,
+                    "The time it took to encode and put in place (behind the next render).")
       .def("__repr__", [](const morvane::WrittenImage& image) {
         return "<morvane.WrittenImage " + image.node + " frame " + std::to_string(image.frame) +
                ": " + image.path + ">";

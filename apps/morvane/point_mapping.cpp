@@ -43,10 +43,12 @@ int input_labelled(const Zy::Host::Node& node, const std::string& label) {
                      (labels.empty() ? ": it has no inputs." : "; its inputs are " + labels + "."));
 }
 
-void map_points(const Zy::Host::Graph& graph, Zy::Host::Node& node, double frame, int input,
-                const double* xy, double* out, size_t count, int threads) {
+void map_points(const Zy::Host::Graph& graph, Zy::Host::Node& node, double frame,
+                const std::string& input_label, const double* xy, double* out, size_t count,
+                int threads) {
   auto* mapper = dynamic_cast<Zy::Image::PositionMapper*>(node.op());
   if (!mapper) throw MappingError(describe(node) + " moves no pixels, so it maps no points.");
+  const int input = input_labelled(node, input_label);
   store_knobs(graph, frame_context(frame, 1.0));
   if (!mapper->prepare_position_map(input))
     throw MappingError(describe(node) + " shows nothing of its input " +
