@@ -31,10 +31,11 @@ std::string curves_text(size_t count) {
   return std::to_string(count) + (count == 1 ? " curve" : " curves");
 }
 
-std::string frames_text(const Zarn::Morvane::KeyshapeTable& keys) {
-  std::string text;
-  for (const auto& key : keys) text += (text.empty() ? "" : ", ") + number(key.first);
-  return text;
+// "keyshapes at frames 1, 24", or "a keyshape at frame 1".
+std::string keyshapes_text(const Zarn::Morvane::KeyshapeTable& keys) {
+  std::string frames;
+  for (const auto& key : keys) frames += (frames.empty() ? "" : ", ") + number(key.first);
+  return (keys.size() == 1 ? "a keyshape at frame " : "keyshapes at frames ") + frames;
 }
 
 std::string knob_of(const Zy::Host::Node& node, const std::string& knob) {
@@ -171,8 +172,7 @@ void set_curves(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::vector<
     StrokeSet curves = edit.curves;
     if (!frame) {
       if (!value.keys.empty())
-        throw CurveEditError(knob_of(node, knob) + " has keyshapes at frames " +
-                             frames_text(value.keys) +
+        throw CurveEditError(knob_of(node, knob) + " has " + keyshapes_text(value.keys) +
                              ", so its curves are set at a frame: give the frame of the keyshape "
                              "to set, or clear the keyshapes first.");
       keep_flags(curves, value.current);
@@ -237,10 +237,9 @@ void clear_keyshape(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::str
   CurveKnobValue value = curve_knob_value(node, knob);
   // A NaN would find any key: under `<` it is equivalent to every frame.
   if (std::isnan(frame) || value.keys.find(frame) == value.keys.end())
-    throw CurveEditError(knob_of(node, knob) + " has no keyshape at frame " + number(frame) +
-                         (value.keys.empty()
-                              ? "; it has none."
-                              : "; its keyshapes are at frames " + frames_text(value.keys) + "."));
+    throw CurveEditError(
+        knob_of(node, knob) + " has no keyshape at frame " + number(frame) +
+        (value.keys.empty() ? "; it has none." : "; it has " + keyshapes_text(value.keys) + "."));
   Zarn::Morvane::remove_keyshape(value.keys, frame);
   write_knob(graph, node, knob, value);
 }

@@ -6,12 +6,17 @@
 #include <gmock/gmock.h>
 
 #include <atomic>
+#include <cmath>
+#include <csignal>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "Zy/Host/AtomicFile.h"
 #include "Zy/Image/Op.h"
 #include "frame_render.h"
+#include "interrupt.h"
 #include "program_runner.h"
 #include "render_check.h"
 #include "render_sequence.h"
@@ -166,6 +171,67 @@ TEST_F(ProgramLibraryTest, ACallbackThatThrowsStopsTheSequenceAndLeavesTheFrames
   EXPECT_THAT(left, ::testing::Not(::testing::Contains("out.0003.exr")));
   for (const std::string& file : left)  // nothing half-written under another name
     EXPECT_THAT(file, ::testing::AnyOf("a.exr", "warp.zy", "out.0001.exr", "out.0002.exr"));
+}
+
+// Messages a caller collects, as a host program that shows them its own way.
+class CollectedMessages : public Zy::Host::MessageSink {
+ public:
+  void report(Zy::Image::Severity, const std::string& message) override {
+    std::lock_guard<std::mutex> hold(lock);
+    messages.push_back(message);
+  }
+  std::mutex lock;
+  std::vector<std::string> messages;
+};
+
+TEST_F(ProgramLibraryTest, TextInMemoryMakesAGraphWhoseMessagesGoToTheCallersSink) {
+  const std::string text = read_file("warp.zy");
+  CollectedMessages sink;
+  // Relative file names start from the folder given.
+  const auto graph = session.parse(text, "shot.zy", path(""), {"M.blend=0.25"}, &sink);
+  const auto loaded = session.load(path("warp.zy"), {"M.blend=0.25"});
+  EXPECT_EQ(
+      largest_difference(morvane::render_frame(*graph, *graph->find("W"), 2),
+                         morvane::render_frame(*loaded, *loaded->find("W"), 2), Box(0, 0, 64, 48)),
+      0.0f);
+  // A curve point that is not finite is left out with the node's warning.
+  morvane::apply_setting(*graph, "M.dstgrid={" + curve_text({{15, 7}, {55, 9}, {NAN, 37}}) + "}");
+  morvane::apply_setting(*graph, "M.srcgrid={" + curve_text({{10, 10}, {50, 12}, {48, 40}}) + "}");
+  morvane::render_frame(*graph, *graph->find("M"), 1);
+  EXPECT_THAT(sink.messages, ElementsAre("Node M: Curve points that are not finite (NaN or "
+                                         "infinite) in dstgrid were left out of the warp."));
+  try {
+    session.parse("Read { name A }\nMorvan { name M }\n", "shot.zy", "", {}, &sink);
+    ADD_FAILURE() << "an unknown class was made";
+  } catch (const Zy::Host::ScriptError& e) {
+    EXPECT_THAT(e.what(), HasSubstr("shot.zy:2: the node class 'Morvan' is not known"));
+    EXPECT_THAT(e.what(), HasSubstr("Plug-in folders searched: "));
+    EXPECT_EQ(e.place().file, "shot.zy");  // kept through the session's longer message
+    EXPECT_EQ(e.place().line, 2);
+  }
+}
+
+TEST_F(ProgramLibraryTest, AScriptIsSavedAsTheCommandLinePrintsItOrNotAtAll) {
+  const auto graph = session.load(path("warp.zy"), {"M.blend=0.5"});
+  morvane::save_script(*graph, path("saved/shot.zy"));
+  EXPECT_EQ(read_file("saved/shot.zy"), morvane::script_text(*graph));
+  write_file("plate", "a file, not a folder\n");
+  EXPECT_THROW(morvane::save_script(*graph, path("plate/shot.zy")), Zy::Host::FileWriteError);
+  EXPECT_EQ(read_file("plate"), "a file, not a folder\n");
+  EXPECT_THAT(files(), ElementsAre("a.exr", "plate", "saved/shot.zy", "warp.zy"));
+}
+
+// A signal a guard noted stops no checkpoint after the guard is gone, such
+// as a render on another thread of a program that goes on running.
+TEST(InterruptGuard, ASignalIsForgottenWithItsGuard) {
+  {
+    const morvane::InterruptGuard guard;
+    std::raise(SIGINT);
+    EXPECT_EQ(morvane::interrupt_signal(), SIGINT);
+    EXPECT_THROW(morvane::throw_if_interrupted(), morvane::Interrupted);
+  }
+  EXPECT_EQ(morvane::interrupt_signal(), 0);
+  EXPECT_NO_THROW(morvane::throw_if_interrupted());
 }
 
 }  // namespace

@@ -106,6 +106,25 @@ TEST(ScriptParser, FaultsNameTheFileLineAndWhatWasExpected) {
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
 
+// The fault's place travels with the error, for programs that show the file
+// and line apart from the sentence.
+TEST(ScriptParser, FaultsKeepTheirFileAndLine) {
+  try {
+    parse_script("Read {\n name\n}", "morph.zy");
+    ADD_FAILURE() << "parsed";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.place().file, "morph.zy");
+    EXPECT_EQ(e.place().line, 3);
+  }
+  try {
+    Zy::Host::read_script_file("/nonexistent/morph.zy");
+    ADD_FAILURE() << "read";
+  } catch (const ScriptError& e) {
+    EXPECT_EQ(e.place().file, "");  // no place in a script that cannot be read
+    EXPECT_EQ(e.place().line, 0);
+  }
+}
+
 // Every prefix and every one-character corruption of a valid script either
 // parses or fails with a message naming the file: never a crash or a hang.
 TEST(ScriptParser, BrokenTextFailsCleanly) {

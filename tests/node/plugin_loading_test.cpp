@@ -14,6 +14,7 @@
 
 #include "Zy/Host/Node.h"
 #include "Zy/Host/PluginLoader.h"
+#include "Zy/Image/PositionMapper.h"
 #include "Zy/Image/Version.h"
 
 namespace {
@@ -80,6 +81,39 @@ TEST(PluginLoading, ErrorsNameTheFile) {
   ASSERT_EQ(errors.size(), 1u) << ::testing::PrintToString(errors);
   EXPECT_THAT(errors[0], HasSubstr(garbage));
   std::filesystem::remove_all(dir);
+}
+
+// A host finds the plug-in's position mapping through the API's interface
+// alone, across the module's local symbols, and gets the warp's numbers:
+// curves moved by (5, -3) map every output point back by that much.
+TEST(PluginLoading, AHostMapsPositionsThroughTheLoadedNode) {
+  PluginLoader::load(std::string(MORVANE_PLUGIN_DIR) + "/Morvane.so");
+  Zy::Host::Node source("Gradient", "G");
+  Zy::Host::Node morvane("Morvane", "M");
+  const char* const quad = "10 10 0 0 0 0 0\n50 12 0 0 0 0 0\n48 40 0 0 0 0 0\n12 38 0 0 0 0 0\n";
+  const char* const moved = "15 7 0 0 0 0 0\n55 9 0 0 0 0 0\n53 37 0 0 0 0 0\n17 35 0 0 0 0 0\n";
+  auto curves = [](const char* points) {
+    return std::string("2 4 1 0 { 1 1 0 0 { 1 4 1 0\n") + points + "} } { 1 0 0 0 0 }";
+  };
+  ASSERT_TRUE(morvane.set_knob("srcgrid", curves(quad)));
+  ASSERT_TRUE(morvane.set_knob("dstgrid", curves(moved)));
+  ASSERT_TRUE(morvane.set_knob("showwhat", "srcwarp"));
+  morvane.op()->set_input(0, source.op());
+  source.store_knobs({});
+  morvane.store_knobs({});
+
+  auto* mapper = dynamic_cast<Zy::Image::PositionMapper*>(morvane.op());
+  ASSERT_NE(mapper, nullptr);
+  EXPECT_EQ(dynamic_cast<Zy::Image::PositionMapper*>(source.op()), nullptr);
+  ASSERT_TRUE(mapper->prepare_position_map(0));
+  EXPECT_FALSE(mapper->prepare_position_map(1));  // srcwarp shows nothing of dst
+  const double xy[] = {20.5, 20.5, 31.25, 24.0, 40.0, 30.0};
+  double out[6] = {};
+  mapper->map_positions(0, xy, out, 3);
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(out[2 * k], xy[2 * k] - 5, 1e-4) << k;
+    EXPECT_NEAR(out[2 * k + 1], xy[2 * k + 1] + 3, 1e-4) << k;
+  }
 }
 
 TEST(PluginLoading, UnknownClassIsAClearError) {

@@ -143,7 +143,7 @@ def test_keyshapes_are_set_blended_and_cleared():
             lambda n: n.set_curves("dstgrid", [SOURCE[0], (False, QUAD)], 5),
             "curve 1 is open, not closed",
         ),
-        (lambda n: n.clear_keyshape("dstgrid", 5), "no keyshape at frame 5; its keyshapes are at "
+        (lambda n: n.clear_keyshape("dstgrid", 5), "no keyshape at frame 5; it has keyshapes at "
          "frames 1, 11"),
         (lambda n: n.clear_keyshape("dstgrid", float("nan")), "no keyshape at frame nan"),
         (lambda n: n.set_keyshape("dstgrid", float("inf")), "The frame must be a finite number"),

@@ -83,7 +83,11 @@ def test_two_threads_on_one_script_take_turns(tmp_path):
     assert all(np.array_equal(a, expected[f]) for a, f in zip(results[0], (2, 12, 20)))
     assert all(np.array_equal(a, expected[f]) for a, f in zip(results[1], (20, 12, 2)))
     assert all(np.array_equal(m, mapped) for m in results[2])
-    assert len(set(results[3])) == 1
+    # Each text is whole and holds the same script. (A render leaves the
+    # animated curve knobs' current curves at its frame, as a viewer does,
+    # so the texts differ there by the order the threads took turns in;
+    # read again, the curves are those of the frame shown first.)
+    assert len({morvane.Script.parse(t).text() for t in results[3]}) == 1
 
 
 @pytest.mark.parametrize("call", ["render", "map_points"])

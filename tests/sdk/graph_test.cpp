@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -89,6 +90,77 @@ TEST(GraphKnobs, NumbersNestedDeepInBracesReadAsTheNumber) {
     EXPECT_THAT(e.what(), HasSubstr("for knob red: expected one value or a key list, found 2 "
                                     "words."));
   }
+}
+
+// Graph faults keep the place of the text they are about.
+TEST(GraphErrors, FaultsKeepTheirPlace) {
+  const struct {
+    const char* script;
+    int line;
+  } cases[] = {
+      {"Constant {\n name C\n red x\n}", 3},
+      {"Constant {}\n\nUnknownClass {}", 3},
+      {"Constant {\n name C\n inputs {Nobody}\n}", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    try {
+      load(c.script);
+      ADD_FAILURE() << "loaded";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(e.place().file, "test.zy");
+      EXPECT_EQ(e.place().line, c.line);
+      EXPECT_THAT(e.what(), ::testing::StartsWith("test.zy:" + std::to_string(c.line) + ": "));
+    }
+  }
+}
+
+// A key set through the graph is a key the knob's own text holds; a key it
+// refuses names the place, the node, the knob and why, and changes nothing.
+TEST(GraphKnobs, KeysAreSetThroughTheKnobsOwnText) {
+  Graph graph =
+      load("Constant {\n name C\n red 0.25\n}\nCheckerBoard {\n name B\n}\nWrite { name W }");
+  Node& c = *graph.find("C");
+  graph.set_key(c, "red", 10, {1.0}, {"C.red", 0});
+  EXPECT_EQ(knob_script_text(*c.knob("red")), "keys 10 1");  // the constant is gone
+  graph.set_key(c, "red", 1, {0.5}, {"C.red", 0});
+  graph.set_key(c, "red", 10, {0.75}, {"C.red", 0});  // replaces the key at 10
+  graph.set_key(c, "red", 4.5, {0.1}, {"C.red", 0});
+  EXPECT_EQ(knob_script_text(*c.knob("red")), "keys 1 0.5 4.5 0.1 10 0.75");
+  EXPECT_FLOAT_EQ(static_cast<float>(number_knob(graph, "C", "red").stored_at(0, 4.5)), 0.1f);
+
+  const struct {
+    const char* node;
+    const char* knob;
+    double frame;
+    std::vector<double> values;
+    const char* message;
+  } refused[] = {
+      {"C",
+       "red",
+       std::nan(""),
+       {1.0},
+       "C.red: node C (class Constant) cannot take that key for knob red: \"nan\" is not a "
+       "finite frame for a key."},
+      {"C", "red", 2, {std::nan("")}, "\"nan\" is not a finite number."},
+      {"C", "red", 2, {1e39}, "\"1e+39\" is beyond the range of a float."},
+      {"C", "red", 2, {1.0, 2.0}, "a key of this knob holds 1 value, not 2."},
+      {"B", "width", 2, {2.5}, "\"2.5\" is not a whole number"},
+      {"B", "blue", 2, {1.0}, "has no knob named 'blue'"},
+      {"W", "file", 2, {1.0}, "knob file of node W (class Write) holds no numbers to key."},
+  };
+  const std::string before = knob_script_text(*c.knob("red"));
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.message);
+    Node& node = *graph.find(r.node);
+    try {
+      graph.set_key(node, r.knob, r.frame, r.values, {node.name() + "." + r.knob, 0});
+      ADD_FAILURE() << "set";
+    } catch (const ScriptError& e) {
+      EXPECT_THAT(e.what(), HasSubstr(r.message));
+    }
+  }
+  EXPECT_EQ(knob_script_text(*c.knob("red")), before);
 }
 
 }  // namespace
