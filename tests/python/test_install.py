@@ -2,9 +2,13 @@
 # `cmake --install` puts the module where /usr/bin/python3 looks under the
 # prefix, with its stub file, and the installed module renders with the
 # installed library and plug-in alone, without the build tree or
-# ZY_PLUGIN_PATH.
+# ZY_PLUGIN_PATH; installed to the default prefix, /usr/local, it is found
+# with no PYTHONPATH at all.
 import os
+import shlex
 import sysconfig
+
+import pytest
 
 from conftest import BUILD_DIR, EXAMPLES, run
 
@@ -40,3 +44,31 @@ def test_the_installed_module_renders_from_the_prefix_alone(tmp_path):
     # interpreter's own path: no PYTHONPATH is needed there.
     path = run(["/usr/bin/python3", "-c", "import sys; print(sys.path)"], tmp_path, env=environment)
     assert os.path.join("/usr/local", SITE) in path.stdout
+
+
+def test_installed_to_the_default_prefix_it_is_imported_unaided(tmp_path):
+    # /usr/local is replaced by an empty folder in a mount namespace of the
+    # test's own, which goes with the process: the machine's stays untouched.
+    if run(["unshare", "--mount", "true"], tmp_path).returncode != 0:
+        pytest.skip("no mount namespace of its own here (it takes root)")
+    usr_local = tmp_path / "usr-local"
+    usr_local.mkdir()
+    code = (
+        "import morvane; "
+        f"s = morvane.Script.load({str(EXAMPLES / 'morph.zy')!r}); "
+        "print(morvane.__file__); print(s.node('Morph').render(12).shape)"
+    )
+    steps = " && ".join(
+        [
+            f"mount --bind {shlex.quote(str(usr_local))} /usr/local",
+            f"{shlex.quote(CMAKE)} --install {shlex.quote(str(BUILD_DIR))} > /dev/null",
+            f"env -u PYTHONPATH -u ZY_PLUGIN_PATH /usr/bin/python3 -c {shlex.quote(code)}",
+        ]
+    )
+    result = run(["unshare", "--mount", "sh", "-c", steps], tmp_path)
+    assert result.returncode == 0, result.stderr
+    module, shape = result.stdout.splitlines()
+    assert module.startswith(os.path.join("/usr/local", SITE))
+    assert shape == "(200, 300, 4)"
+    # What was installed there is in the test's folder, seen as /usr/local.
+    assert os.path.basename(module) in os.listdir(usr_local / SITE)
