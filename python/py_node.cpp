@@ -145,9 +145,16 @@ void bind_node(py::module_& module) {
             return bound.run([](Graph&, Node& node) { return value_knobs(node); });
           },
           "The names of the knobs that hold a value, in the panel's order.")
-      .def("__getitem__", [](const BoundNode& bound,
-                             const std::string& knob) { return value(bound, knob, std::nullopt); })
-      .def("__setitem__", &set_value)
+      .def(
+          "__getitem__",
+          [](const BoundNode& bound, const std::string& knob) {
+            return value(bound, knob, std::nullopt);
+          },
+          "node[knob]: the knob's value as it stands (see value()).")
+      .def("__setitem__", &set_value,
+           "node[knob] = value: sets the knob as a script's text of that value would (a number, "
+           "True or False, an item's label or index, a pair, a str, or a curve knob's curves "
+           "for every frame); ValueError when the knob cannot take it.")
       .def("value", &value, py::arg("knob"), py::arg("frame") = py::none(),
            "The knob's value at `frame` as the node stores it for a render (an int, float, "
            "bool, item label, pair of floats, str, or list of Curve); without a frame, the "
@@ -266,7 +273,12 @@ void bind_node(py::module_& module) {
            "from the bottom-left corner), the positions of input `warp` ('src' or 'dst') whose "
            "pixels its output mode shows there at `frame`, as its render maps them: a float64 "
            "array (n, 2). In parallel, without the GIL.")
-      .def("__eq__", [](const BoundNode& a, const BoundNode& b) { return a.node == b.node; })
+      .def(
+          "__eq__",
+          [](const BoundNode& a, const py::object& b) {
+            return py::isinstance<BoundNode>(b) && a.node == b.cast<const BoundNode&>().node;
+          },
+          "Whether both stand for the same node of the same script.")
       .def("__hash__", [](const BoundNode& bound) { return std::hash<const void*>()(bound.node); })
       .def("__repr__", [](const BoundNode& bound) {
         return "<morvane.Node " + bound.node->name() + " (" + bound.node->class_name() + ")>";

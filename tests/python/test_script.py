@@ -34,6 +34,7 @@ def test_the_example_has_its_nodes_and_frames():
     assert script.node("Morph") == script.nodes[2]
     assert script.node("Morph") != script.node("Cat")
     assert len({script.node("Morph"), script.nodes[2]}) == 1
+    assert script.node("Morph") != "Morph" and script.node("Morph") != 3
     assert script.name == str(EXAMPLES / "morph.zy")
     with pytest.raises(ValueError, match="has no node named 'Morf'; its nodes are Astronaut, Cat"):
         script.node("Morf")
