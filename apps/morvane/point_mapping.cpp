@@ -1,11 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
-// Positions through a node, in parallel over blocks of points.
+// Positions through a node, as it renders a frame.
 #include "point_mapping.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
-#include <tbb/task_arena.h>
-
+#include "Zy/Host/PositionMapping.h"
 #include "Zy/Image/Error.h"
 #include "Zy/Image/PositionMapper.h"
 #include "frame_render.h"
@@ -24,10 +21,6 @@ std::string label_of(const Zy::Image::Op& op, int input) {
   const char* label = op.input_label(input, buffer);
   return label ? label : std::to_string(input);
 }
-
-// Points mapped by one task: enough to outweigh the task's cost, few enough
-// that a million points spread over every core.
-constexpr size_t kBlock = 2048;
 
 }  // namespace
 
@@ -54,14 +47,7 @@ void map_points(const Zy::Host::Graph& graph, Zy::Host::Node& node, double frame
     throw MappingError(describe(node) + " shows nothing of its input " +
                        label_of(*node.op(), input) + " in its output mode, so no point of " +
                        "its output maps onto that input.");
-  tbb::task_arena arena(threads > 0 ? threads : tbb::task_arena::automatic);
-  arena.execute([&] {
-    tbb::parallel_for(tbb::blocked_range<size_t>(0, count, kBlock),
-                      [&](const tbb::blocked_range<size_t>& block) {
-                        const size_t first = block.begin();
-                        mapper->map_positions(input, xy + 2 * first, out + 2 * first, block.size());
-                      });
-  });
+  Zy::Host::map_positions(*mapper, input, xy, out, count, threads);
 }
 
 }  // namespace morvane
