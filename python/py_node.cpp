@@ -86,7 +86,7 @@ py::object keys(const BoundNode& bound, const std::string& knob) {
     lists.push_back(list);
   }
   if (lists.size() == 1) return lists[0];
-  return py::cast(lists);
+  return py::tuple(py::cast(lists));
 }
 
 py::array render(const BoundNode& bound, double frame, double proxy, int threads) {

@@ -163,7 +163,7 @@ def test_keys_are_set_one_frame_at_a_time(script, fresh):
 
     fresh.set_key("distortion", 1, (0.0, 1.0))
     fresh.set_key("distortion", 9, 0.5)
-    assert fresh.keys("distortion") == [[(1.0, 0.0), (9.0, 0.5)], [(1.0, 1.0), (9.0, 0.5)]]
+    assert fresh.keys("distortion") == ([(1.0, 0.0), (9.0, 0.5)], [(1.0, 1.0), (9.0, 0.5)])
     fresh.set_key("showwhat", 4, "dst")
     fresh.set_key("showboth", 4, True)
     assert fresh.keys("showwhat") == [(4.0, "dst")]
