@@ -28,7 +28,8 @@ const morvane::Session& session();
 struct BoundScript {
   PythonMessages messages;  // outlives the graph, whose nodes report to it
   std::unique_ptr<Zy::Host::Graph> graph;
-  std::string name;  // the script's file, or the name given to parsed text
+  std::string name;    // the script's file, or the name given to parsed text
+  std::string folder;  // where its relative file names start from
   std::mutex lock;
 
   // Runs `work(graph)` under the lock with the GIL released, then hands the
@@ -76,5 +77,6 @@ struct BoundNode {
 void bind_script(pybind11::module_& module);
 void bind_node(pybind11::module_& module);
 void bind_written_image(pybind11::module_& module);
+void bind_track(pybind11::module_& module);
 
 }  // namespace morvane_python

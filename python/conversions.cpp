@@ -519,6 +519,10 @@ void Interruptible::checkpoint() const {
   if (guard_) morvane::throw_if_interrupted();
 }
 
+bool Interruptible::noted() const {
+  return guard_ && morvane::interrupt_signal() != 0;
+}
+
 void Interruptible::raise_for(const morvane::Interrupted& stop) {
   if (!guard_)
     throw RenderFailure("The render was stopped by " + stop.signal_name() +

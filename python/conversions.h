@@ -180,6 +180,8 @@ class Interruptible {
   Interruptible& operator=(const Interruptible&) = delete;
   // The rows' checkpoint, for the program library's row callbacks.
   void checkpoint() const;
+  // Whether a signal was noted, for work that asks rather than throws.
+  bool noted() const;
   // With the GIL, for a render that `stop` stopped: the signal goes to
   // Python's own handlers as if no render had run (KeyboardInterrupt for
   // SIGINT; SIGTERM ends the process unless a handler says otherwise). A

@@ -32,6 +32,7 @@ PYBIND11_MODULE(morvane, module) {
   bind_written_image(module);
   bind_node(module);
   bind_script(module);
+  bind_track(module);
   module.def(
       "plugin_folders", [] { return session().plugin_folders(); },
       "The folders searched for plug-ins, in order: those of ZY_PLUGIN_PATH, then the "

@@ -21,9 +21,10 @@ using Script = std::shared_ptr<BoundScript>;
 // A script whose graph `make` makes without the GIL, its nodes' messages
 // given to Python once it is made.
 template <class Make>
-Script made(const std::string& name, Make&& make) {
+Script made(const std::string& name, const std::string& folder, Make&& make) {
   auto script = std::make_shared<BoundScript>();
   script->name = name;
+  script->folder = folder;
   try {
     {
       py::gil_scoped_release free;
@@ -38,14 +39,14 @@ Script made(const std::string& name, Make&& make) {
 }
 
 Script load(const std::filesystem::path& path) {
-  return made(path.string(), [&](PythonMessages& messages) {
+  return made(path.string(), path.parent_path().string(), [&](PythonMessages& messages) {
     return session().load(path.string(), {}, &messages);
   });
 }
 
 Script parse(const std::string& text, const std::string& name,
              const std::filesystem::path& folder) {
-  return made(name, [&](PythonMessages& messages) {
+  return made(name, folder.string(), [&](PythonMessages& messages) {
     return session().parse(text, name, folder.string(), {}, &messages);
   });
 }
