@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "Zy/Host/Graph.h"
+#include "conversions.h"
 #include "python_messages.h"
 #include "session.h"
 
@@ -37,6 +38,11 @@ struct BoundScript {
   template <class Work>
   auto run(Work&& work) -> decltype(work(std::declval<Zy::Host::Graph&>())) {
     using Result = decltype(work(*graph));
+    // The render or track calling back holds the lock until it returns.
+    if (PythonCallback::running_callback_of() == this)
+      throw std::runtime_error("The script " + name +
+                               " is busy with the render or track whose callback this is: "
+                               "use it once that returns.");
     try {
       if constexpr (std::is_void_v<Result>) {
         {

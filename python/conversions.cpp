@@ -496,6 +496,8 @@ py::object key_value_to_python(const KnobValue& value, double number) {
 
 // ---- callbacks and interruptions -------------------------------------------
 
+thread_local const void* PythonCallback::running_ = nullptr;
+
 void PythonCallback::rethrow_if_failed() {
   if (!failure_) return;
   py::error_already_set failure = std::move(*failure_);

@@ -142,14 +142,18 @@ py::object key_value_to_python(const KnobValue& value, double number);
 
 // A Python callable called from the program library's threads: each call
 // takes the GIL; a Python exception it raises stops the work (as a C++
-// exception through it) and is raised again by rethrow_if_failed.
+// exception through it) and is raised again by rethrow_if_failed. `work`
+// stands for what the callback reports on (a script, busy meanwhile):
+// running_callback_of() names it while the callable runs on that thread.
 class PythonCallback {
  public:
-  explicit PythonCallback(py::object callable) : callable_(std::move(callable)) {}
+  PythonCallback(py::object callable, const void* work)
+      : callable_(std::move(callable)), work_(work) {}
   // Without the GIL.
   template <class... Args>
   void operator()(Args&&... args) {
     py::gil_scoped_acquire gil;
+    const Running running(work_);
     try {
       callable_(std::forward<Args>(args)...);
     } catch (py::error_already_set& e) {
@@ -160,12 +164,26 @@ class PythonCallback {
   // With the GIL: raises the callable's exception, if it raised one.
   void rethrow_if_failed();
 
+  // The work whose callback runs on this thread now, or null.
+  static const void* running_callback_of() { return running_; }
+
   struct CallbackFailed : std::runtime_error {
     CallbackFailed() : std::runtime_error("The progress callback raised an exception.") {}
   };
 
  private:
+  // Names the work while its callable runs.
+  struct Running {
+    explicit Running(const void* work) : previous(running_) { running_ = work; }
+    ~Running() { running_ = previous; }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+    const void* previous;
+  };
+  static thread_local const void* running_;
+
   py::object callable_;
+  const void* work_;
   std::optional<py::error_already_set> failure_;
 };
 

@@ -91,7 +91,7 @@ std::vector<morvane::WrittenImage> render(const Script& script, const py::object
     throw py::value_error("progress must be a callable (done, total, image) or None, not " +
                           std::string(py::repr(progress)) + ".");
   std::optional<PythonCallback> callback;
-  if (!progress.is_none()) callback.emplace(progress);
+  if (!progress.is_none()) callback.emplace(progress, script.get());
   Interruptible interruptible;
   std::vector<morvane::WrittenImage> written;
   try {

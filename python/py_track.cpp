@@ -64,7 +64,7 @@ TrackResult track(const BoundNode& bound, const std::string& knob, const py::obj
     throw py::value_error("progress must be a callable (done, total, frame) or None, not " +
                           std::string(py::repr(progress)) + ".");
   std::optional<PythonCallback> callback;
-  if (!progress.is_none()) callback.emplace(progress);
+  if (!progress.is_none()) callback.emplace(progress, bound.script.get());
   Interruptible interruptible;
   BoundScript& script = *bound.script;
   try {

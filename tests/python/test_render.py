@@ -149,6 +149,22 @@ def test_a_progress_callback_that_raises_stops_the_render(coded_script, tmp_path
     )
 
 
+def test_a_progress_callback_cannot_use_its_own_busy_script(coded_script, tmp_path):
+    script = morvane.Script.load(coded_script)
+    other = morvane.Script.load(coded_script)
+    other.node("W")["file"] = str(tmp_path / "other.####.exr")
+    seen = []
+
+    def progress(done, total, image):
+        seen.append(other.node("M")["showwhat"])  # another script is free to use
+        script.node("M")["showwhat"]
+
+    with pytest.raises(RuntimeError, match="is busy with the render or track whose callback"):
+        script.render(progress=progress)
+    assert seen == ["srcwarp"]
+    assert script.node("M")["showwhat"] == "srcwarp"  # usable again once the render returned
+
+
 @pytest.mark.parametrize(
     "text, node, message",
     [

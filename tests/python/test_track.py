@@ -88,3 +88,10 @@ def test_a_progress_callback_that_raises_stops_the_track(shot):
     with pytest.raises(KeyError, match="enough"):
         morvane.track(script.node("Morph"), "dstgrid", (1, 24), progress=stop)
     assert script.text() == before
+
+
+def test_a_progress_callback_cannot_use_the_script_being_tracked(shot):
+    script = morvane.Script.load(shot / "follow.zy")
+    with pytest.raises(RuntimeError, match="is busy with the render or track"):
+        morvane.track(script.node("Morph"), "dstgrid", (1, 24),
+                      progress=lambda done, total, frame: script.text())
