@@ -301,7 +301,7 @@ KnobValue read_knob(Zy::Host::Node& node, const std::string& name, std::optional
   if (morvane::is_curve_knob(*knob)) {
     value.kind = KnobValue::Kind::Curves;
     if (kind_only) return value;
-    value.curves = morvane::curves_at(morvane::curve_knob_value(node, name), frame);
+    value.curves = Zarn::Morvane::curves_at(morvane::curve_knob_value(node, name), frame);
     return value;
   }
   const auto* host = dynamic_cast<const Zy::Host::HostKnob*>(knob);

@@ -201,7 +201,7 @@ void bind_node(py::module_& module) {
           [](const BoundNode& bound, const std::string& knob, const std::optional<double>& frame) {
             const std::optional<double> at = optional_frame(frame);
             return curves_to_python(bound.run([&](Graph&, Node& node) {
-              return morvane::curves_at(morvane::curve_knob_value(node, knob), at);
+              return Zarn::Morvane::curves_at(morvane::curve_knob_value(node, knob), at);
             }));
           },
           py::arg("knob"), py::arg("frame") = py::none(),

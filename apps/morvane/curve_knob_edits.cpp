@@ -5,10 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <sstream>
 
 #include "Zy/Host/HostKnobs.h"
-#include "curves/grid_script.h"
 #include "curves/keyshapes.h"
 #include "session.h"
 
@@ -17,6 +15,8 @@ namespace morvane {
 namespace {
 
 using Zarn::Morvane::ControlPoint;
+using Zarn::Morvane::CurveKnobValue;
+using Zarn::Morvane::curves_at;
 using Zarn::Morvane::kStrokeClosed;
 using Zarn::Morvane::Stroke;
 using Zarn::Morvane::StrokeSet;
@@ -54,10 +54,7 @@ Zy::Image::Knob& curve_knob(Zy::Host::Node& node, const std::string& knob) {
 }
 
 std::string knob_text(const CurveKnobValue& value) {
-  std::ostringstream text;
-  text.precision(9);  // every float written exactly
-  Zarn::Morvane::write_grid_script(text, value.current, value.keys, value.mask_mode, false);
-  return text.str();
+  return Zarn::Morvane::curve_knob_text(value, Zarn::Morvane::CurveNumbers::Exact);
 }
 
 void write_knob(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::string& knob,
@@ -135,23 +132,14 @@ std::vector<std::string> curve_knobs(Zy::Host::Node& node) {
 }
 
 CurveKnobValue curve_knob_value(Zy::Host::Node& node, const std::string& knob) {
-  CurveKnobValue value;
-  bool read = false;
-  if (!Zarn::Morvane::read_grid_script(Zy::Host::knob_script_text(curve_knob(node, knob)),
-                                       value.current, value.keys, value.mask_mode,
-                                       [&read] { read = true; }) ||
-      !read)
-    throw CurveEditError(knob_of(node, knob) + " holds a value its own reader does not take.");
-  return value;
+  return Zarn::Morvane::read_curve_knob_value(Zy::Host::knob_script_text(curve_knob(node, knob)),
+                                              node.name() + "." + knob);
 }
 
-StrokeSet curves_at(const CurveKnobValue& value, std::optional<double> frame) {
-  StrokeSet curves = value.current;
-  if (frame) {
-    double cached = Zarn::Morvane::kNoCachedFrame;
-    Zarn::Morvane::evaluate_keyshapes(curves, cached, value.keys, *frame);
-  }
-  return curves;
+void set_curve_knob_value(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::string& knob,
+                          const CurveKnobValue& value) {
+  curve_knob(node, knob);
+  write_knob(graph, node, knob, value);
 }
 
 void set_curves(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::vector<CurveEdit>& edits,

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
 // The curves of a node's curve knobs, read and edited through the knobs'
-// script text (the host's knob protocol), under the rules the viewer's
+// script text (the host's knob protocol), edits under the rules the viewer's
 // edits keep: curve i of one curve knob pairs with curve i of the node's
 // other curve knobs, so they all hold as many curves, and every keyshape of
 // a knob has the structure of its curves (the curves' point counts, open or
@@ -15,7 +15,7 @@
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Image/Error.h"
-#include "curves/curve_types.h"
+#include "curves/curve_knob_value.h"
 
 namespace morvane {
 
@@ -27,13 +27,6 @@ class CurveEditError : public Zy::Image::Error {
   using Error::Error;
 };
 
-// A curve knob's value as its text holds it.
-struct CurveKnobValue {
-  Zarn::Morvane::StrokeSet current;  // the curves as the knob holds them now
-  Zarn::Morvane::KeyshapeTable keys;
-  int mask_mode = 0;
-};
-
 // Whether `knob` is a curve knob (of class Grid_Knob, as the Morvane
 // plug-in makes them).
 bool is_curve_knob(const Zy::Image::Knob& knob);
@@ -41,13 +34,16 @@ bool is_curve_knob(const Zy::Image::Knob& knob);
 // The names of the node's curve knobs, in declaration order.
 std::vector<std::string> curve_knobs(Zy::Host::Node& node);
 
-// The value of curve knob `knob`. Throws CurveEditError when the node has
-// no curve knob of that name.
-CurveKnobValue curve_knob_value(Zy::Host::Node& node, const std::string& knob);
+// The value of curve knob `knob`, every number as the knob holds it.
+// Throws CurveEditError when the node has no curve knob of that name.
+Zarn::Morvane::CurveKnobValue curve_knob_value(Zy::Host::Node& node, const std::string& knob);
 
-// The curves at `frame` as a render stores them (the keyshapes evaluated
-// there); without a frame, the current curves.
-Zarn::Morvane::StrokeSet curves_at(const CurveKnobValue& value, std::optional<double> frame);
+// Gives curve knob `knob` the value as a script's text of it would (no
+// undo step), every number exactly, whatever the rules below: for programs
+// that keep them themselves (a suggestion adds pairs to both knobs alike).
+// Throws CurveEditError for a knob the node lacks.
+void set_curve_knob_value(Zy::Host::Graph& graph, Zy::Host::Node& node, const std::string& knob,
+                          const Zarn::Morvane::CurveKnobValue& value);
 
 struct CurveEdit {
   std::string knob;

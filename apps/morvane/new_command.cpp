@@ -12,12 +12,12 @@
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Image/Error.h"
-#include "curve_knob_access.h"
 #include "curves/curve_set_edits.h"
 #include "frame_range.h"
 #include "script_command.h"
 #include "session.h"
 #include "suggest/suggest.h"
+#include "suggest/suggested_pairs.h"
 
 namespace morvane {
 

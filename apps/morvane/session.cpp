@@ -3,9 +3,6 @@
 #include "session.h"
 
 #include <filesystem>
-#include <sstream>
-
-#include "Zy/Host/AtomicFile.h"
 
 #include "Zy/Host/ReadOp.h"
 #include "Zy/Host/WriteOp.h"
@@ -87,13 +84,6 @@ std::unique_ptr<Graph> Session::make_graph(const Zy::Host::Script& script,
   }
   for (const std::string& setting : settings) apply_setting(*graph, setting);
   return graph;
-}
-
-void save_script(const Graph& graph, const std::string& path) {
-  std::ostringstream text;
-  graph.write(text);
-  const std::string saved = text.str();
-  Zy::Host::write_file_atomically(path, std::vector<unsigned char>(saved.begin(), saved.end()));
 }
 
 }  // namespace morvane

@@ -54,10 +54,6 @@ class Session {
   mutable ConsoleSink console_;
 };
 
-// Writes the graph to `path` as `morvane script` prints it, atomically: the
-// file is whole or not there (Zy::Host::FileWriteError says why).
-void save_script(const Zy::Host::Graph& graph, const std::string& path);
-
 // Sets one knob as `--set NODE.KNOB=VALUE` does: VALUE read as script text,
 // as if the script itself held it (no undo step, no announcement). Throws
 // Zy::Host::ScriptError naming the setting for a malformed one, a node the

@@ -12,11 +12,12 @@
 #include "Zy/Host/RowEngine.h"
 #include "Zy/Image/Error.h"
 #include "Zy/Image/Iop.h"
-#include "curve_knob_access.h"
+#include "curve_knob_edits.h"
 #include "curves/curve_set_edits.h"
 #include "script_command.h"
 #include "session.h"
 #include "suggest/suggest.h"
+#include "suggest/suggested_pairs.h"
 
 namespace morvane {
 
@@ -80,8 +81,8 @@ int run_suggest(const SuggestRequest& request) {
     const Zarn::Morvane::Suggestion suggestion = Zarn::Morvane::suggest_curves(
         {from.plane, from.width, from.height}, {to.plane, to.width, to.height}, options);
     Zarn::Morvane::add_suggestion(source, destination, suggestion, frame);
-    set_curve_knob(*node, "srcgrid", source);
-    set_curve_knob(*node, "dstgrid", destination);
+    set_curve_knob_value(*graph, *node, "srcgrid", source);
+    set_curve_knob_value(*graph, *node, "dstgrid", destination);
 
     save_script(*graph, request.save);
     std::cout << suggestion.message << " Saved " << request.save << "." << '\n';

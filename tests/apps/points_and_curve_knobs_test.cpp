@@ -110,7 +110,7 @@ TEST_F(LibraryEdits, CurvesAreSetExactlyAndReadBack) {
   StrokeSet destination = closed_curve({{15.125, 7}, {55, 9.3}, {53, 37}, {17, 35}});
   source.curves[0].points[1].out_dx = 1.0f / 3;  // not six significant digits
   morvane::set_curves(*graph, *node, {{"srcgrid", source}, {"dstgrid", destination}}, std::nullopt);
-  const morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "srcgrid");
+  const Zarn::Morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "srcgrid");
   ASSERT_EQ(value.current.curves.size(), 1u);
   const ControlPoint& p = value.current.curves[0].points[1];
   EXPECT_EQ(p.y, 12.3f);
@@ -177,15 +177,17 @@ TEST_F(LibraryEdits, KeyshapesAreSetAtTheirFramesAndCleared) {
   morvane::set_curves(*graph, *node, {{"dstgrid", far}}, 11.0);
   EXPECT_THAT(morvane::keyshape_frames(*node, "dstgrid"), ElementsAre(1.0, 11.0));
   // Between the keys the curves blend; the set button keeps that blend.
-  const morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "dstgrid");
-  EXPECT_FLOAT_EQ(morvane::curves_at(value, 6.0).curves[0].points[0].x, 20.0f);
+  const Zarn::Morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "dstgrid");
+  EXPECT_FLOAT_EQ(Zarn::Morvane::curves_at(value, 6.0).curves[0].points[0].x, 20.0f);
   morvane::set_keyshape(*graph, *node, "dstgrid", 6.0);
   EXPECT_THAT(morvane::keyshape_frames(*node, "dstgrid"), ElementsAre(1.0, 6.0, 11.0));
   morvane::clear_keyshape(*graph, *node, "dstgrid", 11.0);
   EXPECT_THAT(morvane::keyshape_frames(*node, "dstgrid"), ElementsAre(1.0, 6.0));
-  EXPECT_FLOAT_EQ(
-      morvane::curves_at(morvane::curve_knob_value(*node, "dstgrid"), 20.0).curves[0].points[0].x,
-      20.0f);
+  EXPECT_FLOAT_EQ(Zarn::Morvane::curves_at(morvane::curve_knob_value(*node, "dstgrid"), 20.0)
+                      .curves[0]
+                      .points[0]
+                      .x,
+                  20.0f);
   const std::string before = text();
   for (double frame : {11.0, 3.0, static_cast<double>(NAN)}) {
     try {
@@ -209,7 +211,7 @@ TEST_F(LibraryEdits, TheFlagsTheCurvesCarryStayWhereTheirPointsStay) {
   auto& curve = moved.curves.emplace_back();  // now open, with a third point
   curve.points = {{11, 10, 0, 0, 0, 0, 0}, {21, 10, 0, 0, 0, 0, 0}, {31, 10, 0, 0, 0, 0, 0}};
   morvane::set_curves(*graph, *node, {{"srcgrid", moved}}, std::nullopt);
-  const morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "srcgrid");
+  const Zarn::Morvane::CurveKnobValue value = morvane::curve_knob_value(*node, "srcgrid");
   const Zarn::Morvane::Stroke& set = value.current.curves[0];
   EXPECT_EQ(set.flags, 4);  // bit 2 kept, closed bit the new curve's
   EXPECT_EQ(set.points[1].flags, 7);
