@@ -8,6 +8,7 @@
 
 #include <pybind11/pybind11.h>
 
+#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -80,9 +81,14 @@ struct BoundNode {
   }
 };
 
+// A script file made into a graph, as Script.load reads it.
+std::shared_ptr<BoundScript> load_script(const std::filesystem::path& path);
+
 void bind_script(pybind11::module_& module);
 void bind_node(pybind11::module_& module);
 void bind_written_image(pybind11::module_& module);
 void bind_track(pybind11::module_& module);
+void bind_suggestion(pybind11::module_& module);
+void bind_new(pybind11::module_& module);
 
 }  // namespace morvane_python

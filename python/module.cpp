@@ -33,6 +33,8 @@ PYBIND11_MODULE(morvane, module) {
   bind_node(module);
   bind_script(module);
   bind_track(module);
+  bind_suggestion(module);
+  bind_new(module);
   module.def(
       "plugin_folders", [] { return session().plugin_folders(); },
       "The folders searched for plug-ins, in order: those of ZY_PLUGIN_PATH, then the "

@@ -130,4 +130,33 @@ def track(
     replace: bool = False,
     progress: Callable[[int, int, int], object] | None = None,
 ) -> TrackResult: ...
+class Suggestion:
+    @property
+    def message(self) -> str: ...
+    @property
+    def pairs(self) -> int: ...
+    @property
+    def first(self) -> int: ...
+    @property
+    def feature_matches(self) -> int: ...
+    @property
+    def edge_curves(self) -> int: ...
+    @property
+    def face_curves(self) -> int: ...
+
+def new(
+    source: PathLike,
+    destination: PathLike,
+    script: PathLike,
+    *,
+    frames: Frames = None,
+    output: str | None = None,
+    suggest: bool = False,
+    faces: bool = False,
+    max_pairs: int = 150,
+    force: bool = False,
+) -> Script: ...
+def suggest(
+    node: Node, frame: float | None = None, *, faces: bool = False, max_pairs: int = 150
+) -> Suggestion: ...
 def plugin_folders() -> list[str]: ...

@@ -38,11 +38,15 @@ Script made(const std::string& name, const std::string& folder, Make&& make) {
   return script;
 }
 
-Script load(const std::filesystem::path& path) {
+}  // namespace
+
+Script load_script(const std::filesystem::path& path) {
   return made(path.string(), path.parent_path().string(), [&](PythonMessages& messages) {
     return session().load(path.string(), {}, &messages);
   });
 }
+
+namespace {
 
 Script parse(const std::string& text, const std::string& name,
              const std::filesystem::path& folder) {
@@ -123,7 +127,7 @@ void bind_script(py::module_& module) {
                                   "the plug-ins of the same search path, relative file names "
                                   "from the script's folder. Nodes of one script are used by "
                                   "one call at a time; scripts render side by side.")
-      .def_static("load", &load, py::arg("path"),
+      .def_static("load", &load_script, py::arg("path"),
                   "Reads a script file. Raises ScriptError (with file and line) for a script "
                   "that cannot be read or made into nodes.")
       .def_static("parse", &parse, py::arg("text"), py::arg("name") = "<string>",

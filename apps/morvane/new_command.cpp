@@ -95,81 +95,90 @@ Zarn::Morvane::Suggestion suggest(const NewRequest& request, const FrameRange& r
 
 }  // namespace
 
+NewMorph write_new_morph(const NewRequest& request) {
+  NewMorph made;
+  made.frames = request.frames.value_or(FrameRange{1, 24});
+  const FrameRange& range = made.frames;
+  if (range.first == range.last)
+    throw Zy::Image::Error("--frames " + std::to_string(range.first) + "-" +
+                           std::to_string(range.last) +
+                           ": a morph needs two frames or more, from the first to the last.");
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(request.script, error)) && !request.force)
+    throw Zy::Image::Error("The script " + request.script +
+                           " exists already: choose another name, or overwrite it with --force.");
+  Zy::Host::check_output_folder(request.script);
+  made.output = request.output.empty()
+                    ? "renders/" + fs::path(request.script).stem().string() + ".####.png"
+                    : request.output;
+  const std::string& output = made.output;
+  if (!Zy::Host::has_frame_number(output))
+    throw Zy::Image::Error("--output " + output +
+                           ": the file name needs a frame number (#### or %04d), since every "
+                           "frame is written.");
+  Zy::Host::check_writable(output, Zy::Host::SampleType::Automatic);
+  const Zy::Host::ImageHeader frame = check_frames(request.source, range);
+  const Zy::Host::ImageHeader other = check_frames(request.destination, range);
+
+  CurveKnobValue source, destination;
+  if (request.suggest || request.faces) {
+    const Zarn::Morvane::Suggestion suggestion = suggest(request, range);
+    Zarn::Morvane::append_curve_pairs({source.current, source.keys},
+                                      {destination.current, destination.keys}, suggestion.source,
+                                      suggestion.destination);
+    made.suggestion = suggestion.message;
+    made.suggested_pairs = suggestion.source.curves.size();
+  }
+  Zarn::Morvane::pin_border({source.current, source.keys}, {destination.current, destination.keys},
+                            static_cast<float>(frame.width), static_cast<float>(frame.height));
+
+  std::vector<std::string> names;
+  names.push_back(node_name(request.source, names));
+  names.push_back(node_name(request.destination, names));
+  Zy::Host::Script script;
+  script.nodes.push_back(ScriptNode{"Root",
+                                    kPlace,
+                                    {knob("first_frame", std::to_string(range.first)),
+                                     knob("last_frame", std::to_string(range.last))}});
+  script.nodes.push_back(ScriptNode{
+      "Read",
+      kPlace,
+      {knob("name", names[0]), knob("file", from_script(request.source, request.script))}});
+  script.nodes.push_back(ScriptNode{
+      "Read",
+      kPlace,
+      {knob("name", names[1]), knob("file", from_script(request.destination, request.script))}});
+  script.nodes.push_back(
+      ScriptNode{"Morvane",
+                 kPlace,
+                 {knob("name", "Morph"), knob("inputs", names[0] + " " + names[1]),
+                  knob("srcgrid", Zarn::Morvane::curve_knob_text(source)),
+                  knob("dstgrid", Zarn::Morvane::curve_knob_text(destination)),
+                  knob("distortion", "{" + keys(range) + "} {" + keys(range) + "}"),
+                  knob("blend", keys(range))}});
+  script.nodes.push_back(ScriptNode{
+      "Write", kPlace, {knob("name", "Out"), knob("inputs", "Morph"), knob("file", output)}});
+
+  const Session session;
+  const Zy::Host::Graph graph(script);
+  save_script(graph, request.script);
+
+  if (other.width != frame.width || other.height != frame.height)
+    made.size_note = request.destination + " is " + std::to_string(other.width) + " x " +
+                     std::to_string(other.height) + " and " + request.source + " " +
+                     std::to_string(frame.width) + " x " + std::to_string(frame.height) +
+                     ": the border is pinned at " + request.source + "'s frame.";
+  return made;
+}
+
 int run_new(const NewRequest& request) {
   try {
-    const FrameRange range = request.frames.value_or(FrameRange{1, 24});
-    if (range.first == range.last)
-      throw Zy::Image::Error("--frames " + std::to_string(range.first) + "-" +
-                             std::to_string(range.last) +
-                             ": a morph needs two frames or more, from the first to the last.");
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(request.script, error)) && !request.force)
-      throw Zy::Image::Error("The script " + request.script +
-                             " exists already: choose another name, or overwrite it with --force.");
-    Zy::Host::check_output_folder(request.script);
-    const std::string output =
-        request.output.empty() ? "renders/" + fs::path(request.script).stem().string() + ".####.png"
-                               : request.output;
-    if (!Zy::Host::has_frame_number(output))
-      throw Zy::Image::Error("--output " + output +
-                             ": the file name needs a frame number (#### or %04d), since every "
-                             "frame is written.");
-    Zy::Host::check_writable(output, Zy::Host::SampleType::Automatic);
-    const Zy::Host::ImageHeader frame = check_frames(request.source, range);
-    const Zy::Host::ImageHeader other = check_frames(request.destination, range);
-
-    CurveKnobValue source, destination;
-    std::string said;
-    if (request.suggest || request.faces) {
-      const Zarn::Morvane::Suggestion suggestion = suggest(request, range);
-      Zarn::Morvane::append_curve_pairs({source.current, source.keys},
-                                        {destination.current, destination.keys}, suggestion.source,
-                                        suggestion.destination);
-      said = suggestion.message;
-    }
-    Zarn::Morvane::pin_border({source.current, source.keys},
-                              {destination.current, destination.keys},
-                              static_cast<float>(frame.width), static_cast<float>(frame.height));
-
-    std::vector<std::string> names;
-    names.push_back(node_name(request.source, names));
-    names.push_back(node_name(request.destination, names));
-    Zy::Host::Script script;
-    script.nodes.push_back(ScriptNode{"Root",
-                                      kPlace,
-                                      {knob("first_frame", std::to_string(range.first)),
-                                       knob("last_frame", std::to_string(range.last))}});
-    script.nodes.push_back(ScriptNode{
-        "Read",
-        kPlace,
-        {knob("name", names[0]), knob("file", from_script(request.source, request.script))}});
-    script.nodes.push_back(ScriptNode{
-        "Read",
-        kPlace,
-        {knob("name", names[1]), knob("file", from_script(request.destination, request.script))}});
-    script.nodes.push_back(
-        ScriptNode{"Morvane",
-                   kPlace,
-                   {knob("name", "Morph"), knob("inputs", names[0] + " " + names[1]),
-                    knob("srcgrid", Zarn::Morvane::curve_knob_text(source)),
-                    knob("dstgrid", Zarn::Morvane::curve_knob_text(destination)),
-                    knob("distortion", "{" + keys(range) + "} {" + keys(range) + "}"),
-                    knob("blend", keys(range))}});
-    script.nodes.push_back(ScriptNode{
-        "Write", kPlace, {knob("name", "Out"), knob("inputs", "Morph"), knob("file", output)}});
-
-    const Session session;
-    const Zy::Host::Graph graph(script);
-    save_script(graph, request.script);
-
+    const NewMorph made = write_new_morph(request);
     std::cout << "Wrote " << request.script << ": " << request.source << " into "
-              << request.destination << " over frames " << range.first << "-" << range.last
-              << ", rendered to " << output << "." << '\n';
-    if (other.width != frame.width || other.height != frame.height)
-      std::cout << request.destination << " is " << other.width << " x " << other.height << " and "
-                << request.source << " " << frame.width << " x " << frame.height
-                << ": the border is pinned at " << request.source << "'s frame." << '\n';
-    if (!said.empty()) std::cout << said << '\n';
+              << request.destination << " over frames " << made.frames.first << "-"
+              << made.frames.last << ", rendered to " << made.output << "." << '\n';
+    if (!made.size_note.empty()) std::cout << made.size_note << '\n';
+    if (!made.suggestion.empty()) std::cout << made.suggestion << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';

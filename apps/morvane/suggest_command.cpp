@@ -48,6 +48,38 @@ Input render_input(Zy::Host::Node& node, int n, const char* label, double frame)
 
 }  // namespace
 
+SuggestedPairs suggest_pairs(Zy::Host::Graph& graph, Zy::Host::Node& node,
+                             std::optional<double> frame_asked, bool faces, size_t max_pairs) {
+  if (node.class_name() != "Morvane")
+    throw Zy::Image::Error("The node " + node.name() + " is a " + node.class_name() +
+                           " node, not a Morvane node with curves to add to.");
+  const double frame =
+      frame_asked ? *frame_asked : (graph.frame_range() ? graph.frame_range()->first : 1);
+  for (const auto& each : graph.nodes()) {
+    Zy::Image::OutputContext context;
+    context.setFrame(frame);
+    each->store_knobs(context);
+  }
+  const Input from = render_input(node, 0, "src", frame);
+  const Input to = render_input(node, 1, "dst", frame);
+
+  Zarn::Morvane::CurveKnobValue source = curve_knob_value(node, "srcgrid");
+  Zarn::Morvane::CurveKnobValue destination = curve_knob_value(node, "dstgrid");
+  Zarn::Morvane::SuggestOptions options;
+  options.max_pairs = max_pairs;
+  options.faces = faces;
+  const float w = static_cast<float>(from.width), h = static_cast<float>(from.height);
+  options.pinned_border = Zarn::Morvane::has_border_curve(source.current, w, h) &&
+                          Zarn::Morvane::has_border_curve(destination.current, w, h);
+  SuggestedPairs added;
+  added.suggestion = Zarn::Morvane::suggest_curves({from.plane, from.width, from.height},
+                                                   {to.plane, to.width, to.height}, options);
+  added.first = Zarn::Morvane::add_suggestion(source, destination, added.suggestion, frame);
+  set_curve_knob_value(graph, node, "srcgrid", source);
+  set_curve_knob_value(graph, node, "dstgrid", destination);
+  return added;
+}
+
 int run_suggest(const SuggestRequest& request) {
   try {
     Zy::Host::check_output_folder(request.save);
@@ -57,35 +89,10 @@ int run_suggest(const SuggestRequest& request) {
     if (!node)
       throw Zy::Image::Error("The script " + request.script + " has no node named \"" +
                              request.node + "\".");
-    if (node->class_name() != "Morvane")
-      throw Zy::Image::Error("The node " + request.node + " is a " + node->class_name() +
-                             " node, not a Morvane node with curves to add to.");
-    const double frame =
-        request.frame ? *request.frame : (graph->frame_range() ? graph->frame_range()->first : 1);
-    for (const auto& each : graph->nodes()) {
-      Zy::Image::OutputContext context;
-      context.setFrame(frame);
-      each->store_knobs(context);
-    }
-    const Input from = render_input(*node, 0, "src", frame);
-    const Input to = render_input(*node, 1, "dst", frame);
-
-    Zarn::Morvane::CurveKnobValue source = curve_knob_value(*node, "srcgrid");
-    Zarn::Morvane::CurveKnobValue destination = curve_knob_value(*node, "dstgrid");
-    Zarn::Morvane::SuggestOptions options;
-    options.max_pairs = request.max_pairs;
-    options.faces = request.faces;
-    const float w = static_cast<float>(from.width), h = static_cast<float>(from.height);
-    options.pinned_border = Zarn::Morvane::has_border_curve(source.current, w, h) &&
-                            Zarn::Morvane::has_border_curve(destination.current, w, h);
-    const Zarn::Morvane::Suggestion suggestion = Zarn::Morvane::suggest_curves(
-        {from.plane, from.width, from.height}, {to.plane, to.width, to.height}, options);
-    Zarn::Morvane::add_suggestion(source, destination, suggestion, frame);
-    set_curve_knob_value(*graph, *node, "srcgrid", source);
-    set_curve_knob_value(*graph, *node, "dstgrid", destination);
-
+    const SuggestedPairs added =
+        suggest_pairs(*graph, *node, request.frame, request.faces, request.max_pairs);
     save_script(*graph, request.save);
-    std::cout << suggestion.message << " Saved " << request.save << "." << '\n';
+    std::cout << added.suggestion.message << " Saved " << request.save << "." << '\n';
     return 0;
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';
