@@ -125,6 +125,13 @@ double checked_frame(double frame) {
   return frame;
 }
 
+size_t checked_max_pairs(long long max_pairs) {
+  if (max_pairs < 1 || max_pairs > static_cast<long long>(morvane::kMostSuggestedPairs))
+    bad("max_pairs must be a whole number from 1 to " +
+        std::to_string(morvane::kMostSuggestedPairs) + ", not " + std::to_string(max_pairs) + ".");
+  return static_cast<size_t>(max_pairs);
+}
+
 int checked_threads(int threads) {
   if (threads < 0 || threads > morvane::kMaxThreads)
     bad("threads must be from 0 (every core) to " + std::to_string(morvane::kMaxThreads) +

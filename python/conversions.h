@@ -62,6 +62,7 @@ decltype(auto) rendering(Work&& work) {
 double checked_frame(double frame);
 int checked_threads(int threads);
 double checked_proxy(double proxy);
+size_t checked_max_pairs(long long max_pairs);
 
 // `frames` as script.render takes it: None (the Root's range), a frame, a
 // (first, last) pair, a range of step 1 or the command line's "A-B".

@@ -22,7 +22,7 @@ std::shared_ptr<BoundScript> new_morph(const std::filesystem::path& source,
                                        const std::filesystem::path& script,
                                        const py::object& frames,
                                        const std::optional<std::string>& output, bool suggest,
-                                       bool faces, size_t max_pairs, bool force) {
+                                       bool faces, long long max_pairs, bool force) {
   morvane::NewRequest request;
   request.source = source.string();
   request.destination = destination.string();
@@ -31,7 +31,7 @@ std::shared_ptr<BoundScript> new_morph(const std::filesystem::path& source,
   request.output = output.value_or("");
   request.suggest = suggest;
   request.faces = faces;
-  request.max_pairs = max_pairs;
+  request.max_pairs = checked_max_pairs(max_pairs);
   request.force = force;
   morvane::NewMorph made;
   {

@@ -16,11 +16,12 @@ namespace {
 using morvane::SuggestedPairs;
 
 SuggestedPairs suggest(const BoundNode& bound, const std::optional<double>& frame, bool faces,
-                       size_t max_pairs) {
+                       long long max_pairs) {
   if (frame) checked_frame(*frame);
+  const size_t most = checked_max_pairs(max_pairs);
   return bound.run([&](Zy::Host::Graph& graph, Zy::Host::Node& node) {
     try {
-      return morvane::suggest_pairs(graph, node, frame, faces, max_pairs);
+      return morvane::suggest_pairs(graph, node, frame, faces, most);
     } catch (const Zarn::Morvane::SuggestError&) {
       throw;  // what to install: morvane.Error
     } catch (const Zy::Image::Error& e) {

@@ -298,7 +298,7 @@ void add_suggestion_options(CLI::App& command, bool& faces, size_t& max_pairs) {
   command
       .add_option("--max-pairs", max_pairs,
                   "The most curve pairs made from features the two images share (default 150).")
-      ->check(whole_number(1, 2000));
+      ->check(whole_number(1, kMostSuggestedPairs));
 }
 
 }  // namespace

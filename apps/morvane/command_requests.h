@@ -15,6 +15,8 @@ namespace morvane {
 
 // The most row threads a render takes.
 constexpr int kMaxThreads = 1024;
+// The most feature pairs new and suggest may be asked for (--max-pairs).
+constexpr size_t kMostSuggestedPairs = 2000;
 
 // `morvane render`: every Write node of a script, for every frame.
 struct RenderRequest {

@@ -159,6 +159,6 @@ def test_a_node_that_moves_no_pixels_maps_no_points(tmp_path):
 
 def test_a_warp_beyond_the_fits_limit_is_a_render_error(warp):
     warp["showwhat"] = "srcwarp"
-    warp["curveres"] = 2000
-    with pytest.raises(morvane.RenderError, match="above the fit's limit of 5000"):
+    warp["curveres"] = 10000
+    with pytest.raises(morvane.RenderError, match="above the fit's limit of 20000; lower curveres"):
         warp.map_points([[1.0, 1.0]], 1)

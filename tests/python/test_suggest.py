@@ -70,6 +70,9 @@ def test_new_without_suggestions_pins_the_border_alone(photos, tmp_path):
     "arguments, error, message",
     [
         ({"frames": (5, 5)}, ValueError, "a morph needs two frames or more"),
+        ({"suggest": True, "max_pairs": 0}, ValueError,
+         "max_pairs must be a whole number from 1 to 2000, not 0"),
+        ({"suggest": True, "max_pairs": 2001}, ValueError, "from 1 to 2000, not 2001"),
         ({"output": "out.png"}, ValueError, "the file name needs a frame number"),
         ({"source": "missing.png"}, ValueError, "missing.png"),
         ({"script": "plate/m.zy"}, OSError, "plate/m.zy"),
@@ -135,6 +138,9 @@ def test_suggest_refuses_what_it_cannot_do(photos, tmp_path, monkeypatch):
         morvane.suggest(script.node("astronaut"))
     with pytest.raises(ValueError, match="The frame must be a finite number"):
         morvane.suggest(script.node("Morph"), float("nan"))
+    for most in (0, -3, 2001):
+        with pytest.raises(ValueError, match=f"max_pairs must be a whole number from 1 to 2000, not {most}"):
+            morvane.suggest(script.node("Morph"), max_pairs=most)
     monkeypatch.setenv("MORVANE_FACE_MODEL", str(tmp_path / "no-model.dat"))
     with pytest.raises(morvane.Error, match="no-model.dat"):
         morvane.suggest(script.node("Morph"), faces=True)
