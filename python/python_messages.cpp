@@ -8,7 +8,8 @@ namespace morvane_python {
 
 namespace py = pybind11;
 
-void PythonMessages::report(Zy::Image::Severity, const std::string& message) {
+void PythonMessages::report(Zy::Image::Severity severity, const std::string& message) {
+  if (severity == Zy::Image::Severity::Info) return;  // what an edit did: for a window
   std::lock_guard<std::mutex> hold(lock_);
   held_.push_back(message);
 }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: Apache-2.0
 // The host's message sink for a script's nodes in Python: messages are held
 // while the call that caused them runs (on any thread, without the GIL),
-// then handed to Python's warnings module when the call returns.
+// then handed to Python's warnings module when the call returns. Infos (what
+// an edit did) are dropped, as the command line drops them.
 #pragma once
 
 #include <mutex>
