@@ -4,7 +4,6 @@
 #include "draw_command.h"
 
 #include <cmath>
-#include <fstream>
 #include <iostream>
 #include <sstream>
 
@@ -12,6 +11,7 @@
 #include "Zy/Host/ImageFile.h"
 #include "Zy/Host/MemoryRoom.h"
 #include "Zy/Host/OffscreenGL.h"
+#include "Zy/Host/TextFile.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Host/ViewerEvents.h"
 #include "Zy/Image/Error.h"
@@ -50,15 +50,6 @@ Node& viewed_node(const Graph& graph, const DrawRequest& request) {
     if (node->class_name() == "Morvane") return *node;
   throw Zy::Image::Error("The script " + request.script +
                          " has no Morvane node; name the node to draw with --node.");
-}
-
-std::string read_text_file(const std::string& path, const char* what) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (in) text << in.rdbuf();
-  if (!in || in.bad())
-    throw Zy::Image::Error("Cannot read the " + std::string(what) + " " + path + ".");
-  return text.str();
 }
 
 // The frames the draw shows: the first, then those the events go to.
@@ -199,8 +190,11 @@ int run_draw(const DrawRequest& request) {
     viewer.render_images();
     OffscreenGL gl(viewer.width(), viewer.height());
     viewer.draw();
+    // The picture is what the display shows: its values are written as they are.
+    WriteSettings picture;
+    picture.colour_space = kRawColourSpace;
     write_image(request.output, picture_plane(gl.read_rgba(), gl.width(), gl.height()), gl.width(),
-                gl.height(), SampleType::Automatic);
+                gl.height(), picture);
     // Saved last: a draw that fails leaves the script as it was.
     if (!request.save.empty()) save_script(*graph, request.save);
     return 0;

@@ -18,7 +18,9 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <sstream>
 
+#include "Zy/Host/TextFile.h"
 #include "farm_batch_script.h"
 #include "farm_chunks.h"
 #include "farm_retries.h"
@@ -184,10 +186,18 @@ class BatchFile {
   std::string path_;
 };
 
-// The last `count` lines of a task's log, none when there is no log.
+// The last `count` lines of a task's log, none when there is no log; a log
+// that cannot be read gives the reason as its one line.
 std::optional<std::vector<std::string>> last_lines(const fs::path& file, int count) {
-  std::ifstream in(file);
-  if (!in) return std::nullopt;
+  std::error_code missing;
+  if (!fs::exists(file, missing)) return std::nullopt;
+  std::string log;
+  try {
+    log = Zy::Host::read_text_file(file.string(), "log");
+  } catch (const Zy::Host::TextFileError& e) {
+    return std::vector<std::string>{e.what()};
+  }
+  std::istringstream in(log);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) {
     lines.push_back(line);

@@ -18,15 +18,16 @@ void ReadAhead::start(const std::vector<ReadOp*>& reads, int next_frame) {
   std::vector<Job> jobs;
   for (ReadOp* read : reads) {
     const ReadOp::Rows rows = read->rows_read();
-    if (rows.y < rows.t) jobs.push_back({read, read->file_for_frame(next_frame), rows, {}});
+    if (rows.y < rows.t)
+      jobs.push_back({read, read->file_for_frame(next_frame), read->colorspace, rows, {}});
   }
   if (jobs.empty()) return;
-  // The thread sees only the paths and rows, never the nodes.
+  // The thread sees only the paths, colour spaces and rows, never the nodes.
   reading_ = std::async(std::launch::async, [jobs = std::move(jobs), this]() mutable {
     const auto start = std::chrono::steady_clock::now();
     for (Job& job : jobs) {
       try {
-        job.image = read_image_rows(job.path, job.rows.y, job.rows.t);
+        job.image = read_image_rows(job.path, job.rows.y, job.rows.t, job.colour_space);
         job.ok = true;
       } catch (const std::exception&) {
         job.ok = false;  // read again, and reported, by the node itself

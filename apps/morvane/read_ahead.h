@@ -36,6 +36,7 @@ class ReadAhead {
   struct Job {
     Zy::Host::ReadOp* read;
     std::string path;
+    std::string colour_space;
     Zy::Host::ReadOp::Rows rows;
     Zy::Host::ImageFile image;
     bool ok = false;

@@ -70,7 +70,7 @@ void render_sequence(const Graph& graph, const CheckedRender& checked,
       image.frame = static_cast<int>(frame);
       image.width = write->format().width();
       image.height = write->format().height();
-      image.type = write->sample_type();
+      image.settings = write->settings();
       image.read_seconds = read;
       image.render_seconds = seconds_since(start);
       images.push_back(std::move(image));

@@ -3,12 +3,12 @@
 #include "view_document.h"
 
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <stdexcept>
 
 #include "Zy/Host/AtomicFile.h"
 #include "Zy/Host/ReadOp.h"
+#include "Zy/Host/TextFile.h"
 #include "Zy/Host/WriteOp.h"
 
 namespace morvane {
@@ -36,12 +36,11 @@ Node* choose_node(const Graph& graph, const std::string& name) {
 
 // The file's bytes, or none when it cannot be read.
 std::optional<std::string> file_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return bytes.str();
+  try {
+    return Zy::Host::read_text_file(path, "script");
+  } catch (const Zy::Host::TextFileError&) {
+    return std::nullopt;
+  }
 }
 
 // The comment lines (and blank lines among them) before the first node of

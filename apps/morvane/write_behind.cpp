@@ -23,7 +23,7 @@ void WriteBehind::write(std::vector<ImageToWrite> images) {
     for (const ImageToWrite& image : images) {
       const auto start = std::chrono::steady_clock::now();
       try {
-        write_image(image.path, image.plane, image.width, image.height, image.type,
+        write_image(image.path, image.plane, image.width, image.height, image.settings,
                     throw_if_interrupted);
       } catch (const ImageFileError& e) {
         throw ImageFileError("Node " + image.node + ": " + e.what());

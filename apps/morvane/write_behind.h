@@ -21,7 +21,7 @@ struct ImageToWrite {
   Zy::Image::ImagePlane plane;
   int width = 0;
   int height = 0;
-  Zy::Host::SampleType type = Zy::Host::SampleType::Automatic;
+  Zy::Host::WriteSettings settings;
   double read_seconds = 0;  // for --timing
   double render_seconds = 0;
 };

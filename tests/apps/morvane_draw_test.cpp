@@ -95,12 +95,13 @@ TEST_F(DrawTest, SelectedPointsAreFilledInTheirKnobsColour) {
   run = morvane("draw '" + kExample + "' -o selected.png --select srcgrid:0.0,srcgrid:1.2" +
                 kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
-  // Point 0 of curve 0 at (80.5, 156.5), point 2 of curve 1 at (143.5, 132.5).
-  EXPECT_NE(rgb(read_image("plain.png"), 81, 157), source_colour) << "an outline only";
-  EXPECT_EQ(rgb(read_image("selected.png"), 81, 157), source_colour);
+  // Point 0 of curve 0 at (80.5, 156.5), point 2 of curve 1 at (143.5, 132.5);
+  // the picture holds what the display shows, the knob's colour as it is.
+  EXPECT_NE(rgb(read_image("plain.png", "raw"), 81, 157), source_colour) << "an outline only";
+  EXPECT_EQ(rgb(read_image("selected.png", "raw"), 81, 157), source_colour);
   // The edge of the second one's square: its short tangents' white end
   // markers cover the middle.
-  EXPECT_EQ(rgb(read_image("selected.png"), 146, 132), source_colour);
+  EXPECT_EQ(rgb(read_image("selected.png", "raw"), 146, 132), source_colour);
 
   // Points the node does not show fail the command (malformed ones are usage
   // errors, before anything is loaded).

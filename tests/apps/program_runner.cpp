@@ -81,8 +81,8 @@ void ProgramTest::write_coded_image(const std::string& name, int width, int heig
   write_image(path(name), plane, width, height, SampleType::Float);
 }
 
-ImageFile ProgramTest::read_image(const std::string& name) const {
-  return Zy::Host::read_image(path(name));
+ImageFile ProgramTest::read_image(const std::string& name, const std::string& colour_space) const {
+  return Zy::Host::read_image(path(name), colour_space);
 }
 
 std::string curve_text(const std::vector<std::pair<double, double>>& points) {

@@ -42,7 +42,10 @@ class ProgramTest : public ::testing::Test {
   // (Y + 0.5) / 1000, blue (X * 7 + Y * 13) % 64 / 64, alpha 1; `salt`
   // is added to blue so two images differ everywhere.
   void write_coded_image(const std::string& name, int width, int height, float salt = 0) const;
-  Zy::Host::ImageFile read_image(const std::string& name) const;
+  // Reads an image of the test folder in scene linear, or with another
+  // colorspace knob value ("raw": the file's values).
+  Zy::Host::ImageFile read_image(const std::string& name,
+                                 const std::string& colour_space = "default") const;
 
  private:
   // Runs `morvane ARGS` after the shell words `before` in the test folder.

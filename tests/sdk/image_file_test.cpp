@@ -81,8 +81,8 @@ TEST_F(AtomicFileTest, AFailedWriteNamesTheFinalFileAndTheReason) {
     write_file_atomically((folder_ / "taken.png").string(), {'x'});
     FAIL() << "no error";
   } catch (const FileWriteError& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "Cannot write " + (folder_ / "taken.png").string() + ": Is a directory.");
+    EXPECT_EQ(std::string(e.what()), "Cannot write " + (folder_ / "taken.png").string() +
+                                         ": it is a folder, not a regular file.");
   }
   EXPECT_THAT(names(), ElementsAre("taken.png"));
 }

@@ -4,7 +4,7 @@
 // colour or one channel; the preview geometry of a renderer textured with
 // the image of each object's source through its "uv" attribute, a second
 // object blended over the first by its "alpha"; and a preview that cannot be
-// built.
+// built. Images are scene linear, shown through the sRGB view.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,6 +104,18 @@ Op* make_mirror(Image::Node* node) {
 }
 const Op::Description mirror_record("ViewerTestMirror", make_mirror, "test");
 
+// The scene-linear value that the sRGB view shows as the 8-bit `code`.
+float linear_of(int code) {
+  const double v = code / 255.0;
+  return static_cast<float>(v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4));
+}
+
+// The 8-bit code the sRGB view shows for the scene-linear value `v`.
+int code_of(double v) {
+  const double e = v <= 0.0031308 ? 12.92 * v : 1.055 * std::pow(v, 1 / 2.4) - 0.055;
+  return static_cast<int>(std::lround(255.0 * e));
+}
+
 // A kWidth x kHeight RGB image whose pixel (x, y) is colour(x, y), 0 to 1.
 template <typename Colour>
 ImagePlane rgb_image(Colour colour) {
@@ -122,11 +134,12 @@ std::array<int, 3> coded(int x, int y) {
   return {10 * x + 20, 10 * y + 30, 200};
 }
 
-// Each pixel says where it is: red 10 x + 20, green 10 y + 30, blue 200.
+// Each pixel says where it is, as the viewer shows it: red 10 x + 20, green
+// 10 y + 30, blue 200 (the image itself is scene linear).
 ImagePlane coded_image() {
   return rgb_image([](int x, int y) {
     const std::array<int, 3> c = coded(x, y);
-    return std::array<float, 3>{c[0] / 255.0f, c[1] / 255.0f, c[2] / 255.0f};
+    return std::array<float, 3>{linear_of(c[0]), linear_of(c[1]), linear_of(c[2])};
   });
 }
 
@@ -225,8 +238,9 @@ TEST_F(ViewerImages, ShowsOneChannelAsGrey) {
   viewer.set_image(coded_image());
   viewer.set_view(1.0f, Vector2(0.0f, 0.0f));
   const std::array<int, 3> c = coded(3, 2);
-  const int luminance =
-      static_cast<int>(std::lround(0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]));
+  // Luminance is weighed in linear light, then shown through the view.
+  const int luminance = code_of(0.2126f * linear_of(c[0]) + 0.7152f * linear_of(c[1]) +
+                                0.0722f * linear_of(c[2]));
   const struct {
     ShownChannels channels;
     int grey;

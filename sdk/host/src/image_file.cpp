@@ -8,15 +8,18 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
+#include <sstream>
 
 #include "Zy/Host/AtomicFile.h"
+#include "Zy/Host/TextFile.h"
+#include "file_pixels.h"
 
 namespace Zy::Host {
 
@@ -43,7 +46,13 @@ std::string lower_extension(const std::string& path) {
 
 // Memory the system could still give, from /proc/meminfo; 0 when unknown.
 uint64_t available_memory() {
-  std::ifstream info("/proc/meminfo");
+  std::string table;
+  try {
+    table = read_text_file("/proc/meminfo", "memory table");
+  } catch (const TextFileError&) {
+    return 0;
+  }
+  std::istringstream info(table);
   std::string key;
   uint64_t kilobytes = 0;
   std::string unit;
@@ -93,6 +102,14 @@ std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
   return in;
 }
 
+// Whether the file's samples are floating point (whose values are taken for
+// scene linear by default) rather than integers (taken for sRGB).
+bool float_samples(const OIIO::ImageSpec& spec) {
+  for (const OIIO::TypeDesc& type : spec.channelformats)
+    if (type.is_floating_point()) return true;
+  return spec.format.is_floating_point();
+}
+
 ImageHeader header_of(const OIIO::ImageSpec& spec) {
   ImageHeader header;
   header.width = spec.full_width > 0 ? spec.full_width : spec.width;
@@ -102,6 +119,7 @@ ImageHeader header_of(const OIIO::ImageSpec& spec) {
   header.data = Box(spec.x - spec.full_x, top - (spec.y + spec.height),
                     spec.x - spec.full_x + spec.width, top - spec.y);
   header.channels = spec.nchannels;
+  header.float_samples = float_samples(spec);
   return header;
 }
 
@@ -121,10 +139,102 @@ OIIO::TypeDesc type_desc(SampleType type) {
   return OIIO::TypeDesc::UNKNOWN;
 }
 
+// The rows of a file to read: scanlines first <= s < end, or for a tiled
+// file all of them; `count` rows land in the buffer as `rows` says.
+struct FileRegion {
+  int first = 0, end = 0;
+  bool tiled = false;
+  size_t count = 0;
+  FileRows rows;
+};
+
+template <typename Sample>
+OIIO::TypeDesc type_of() {
+  return OIIO::TypeDesc(OIIO::BaseTypeFromC<Sample>::value);
+}
+
+// The region's samples as `Sample`s, bottom row first. Readers of some
+// formats fill what a short or damaged file lacks and only note the fault:
+// a noted fault fails the read as a refused one does.
+template <typename Sample>
+std::vector<Sample> read_samples(OIIO::ImageInput& in, const FileRegion& region,
+                                 const std::string& path) {
+  const int nch = region.rows.channels;
+  const size_t row_values = static_cast<size_t>(region.rows.width) * static_cast<size_t>(nch);
+  std::vector<Sample> samples(row_values * region.count);
+  Sample* bottom = samples.data() + (region.count - 1) * row_values;
+  const auto stride = -static_cast<OIIO::stride_t>(row_values * sizeof(Sample));
+  const OIIO::TypeDesc type = type_of<Sample>();
+  const bool read = region.tiled
+                        ? in.read_image(0, 0, 0, nch, type, bottom, OIIO::AutoStride, stride)
+                        : in.read_scanlines(0, 0, region.first, region.end, 0, 0, nch, type, bottom,
+                                            OIIO::AutoStride, stride);
+  if (!read || in.has_error())
+    throw ImageFileError("Cannot read the image " + path + ": " + reason(in.geterror()));
+  return samples;
+}
+
+// Every code of `Code`, as OpenImageIO makes floats of them, converted.
+template <typename Code>
+CodeTable code_table(const ColourConversion& conversion) {
+  std::vector<Code> codes(size_t{1} << (8 * sizeof(Code)));
+  for (size_t i = 0; i < codes.size(); ++i) codes[i] = static_cast<Code>(i);
+  std::vector<float> keys(codes.size());
+  OIIO::convert_pixel_values(type_of<Code>(), codes.data(), OIIO::TypeDesc::FLOAT, keys.data(),
+                             static_cast<int>(codes.size()));
+  return CodeTable(std::move(keys), conversion);
+}
+
 SampleType automatic_type(const std::string& ext) {
   if (ext == ".exr") return SampleType::Half;
   if (ext == ".tif" || ext == ".tiff") return SampleType::UInt16;
   return SampleType::UInt8;
+}
+
+SampleType written_type(const std::string& path, SampleType type) {
+  return type == SampleType::Automatic ? automatic_type(lower_extension(path)) : type;
+}
+
+bool is_float(SampleType type) {
+  return type == SampleType::Half || type == SampleType::Float;
+}
+
+// Room beyond the raw pixels that an encoded file may take (headers, tables,
+// blocks that did not compress).
+constexpr size_t kEncodingSlackBytes = size_t{1} << 20;
+
+// The compressions a format offers, as OpenImageIO names them.
+struct Compressions {
+  const char* format;
+  std::vector<std::string> extensions;
+  std::vector<std::string> names;
+};
+
+const std::vector<Compressions>& compressions() {
+  static const std::vector<Compressions> table = {
+      {"OpenEXR", {".exr", ".sxr", ".mxr"}, {"none", "rle", "zip", "zips", "piz", "dwaa", "dwab"}},
+      {"TIFF", {".tif", ".tiff"}, {"none", "lzw", "zip"}},
+  };
+  return table;
+}
+
+void check_compression(const std::string& path, const std::string& ext,
+                       const std::string& compression) {
+  if (compression.empty()) return;
+  for (const Compressions& format : compressions()) {
+    if (std::find(format.extensions.begin(), format.extensions.end(), ext) ==
+        format.extensions.end())
+      continue;
+    if (std::find(format.names.begin(), format.names.end(), compression) != format.names.end())
+      return;
+    std::string names;
+    for (size_t i = 0; i < format.names.size(); ++i)
+      names += (i == 0 ? "" : i + 1 == format.names.size() ? " or " : ", ") + format.names[i];
+    throw ImageFileError("Cannot write " + path + " with compression " + compression + ": " +
+                         format.format + " files take " + names + ".");
+  }
+  throw ImageFileError("Cannot write " + path + " with compression " + compression +
+                       ": only OpenEXR and TIFF files take a compression.");
 }
 
 }  // namespace
@@ -140,21 +250,29 @@ void check_image(const std::string& path) {
   read_image_header(path);
 }
 
-ImageFile read_image(const std::string& path) {
-  return read_image_rows(path, INT_MIN, INT_MAX);
+ImageFile read_image(const std::string& path, const std::string& colour_space) {
+  return read_image_rows(path, INT_MIN, INT_MAX, colour_space);
 }
 
-ImageFile read_image_rows(const std::string& path, int y, int t) {
+ImageFile read_image_rows(const std::string& path, int y, int t, const std::string& colour_space) {
   auto in = open_input(path);
   const OIIO::ImageSpec& spec = in->spec();
   const int nch = spec.nchannels;
   if (spec.width <= 0 || spec.height <= 0 || nch <= 0)
     throw ImageFileError("Cannot read the image " + path + ": it holds no pixels.");
+  ColourConversion conversion;
+  try {
+    conversion =
+        ColourConversion::to_linear(resolve_colour_space(colour_space, float_samples(spec)));
+  } catch (const ColourSpaceError& e) {
+    throw ImageFileError("Cannot read the image " + path + ": " + e.what());
+  }
   const ImageHeader header = header_of(spec);
   ImageFile image;
   image.width = header.width;
   image.height = header.height;
   image.data = header.data;
+  image.colour_space = colour_space;
   Box data = header.data;
   data.intersect(Box(data.x(), y, data.r(), t));
   image.plane = ImagePlane(data, Mask_RGBA);
@@ -162,96 +280,100 @@ ImageFile read_image_rows(const std::string& path, int y, int t) {
 
   // Host rows count upwards: host row Y is the file's scanline top - 1 - Y.
   const int top = spec.full_y + header.height;
-  const int first = top - data.t(), end = top - data.y();
+  FileRegion region;
+  region.first = top - data.t(), region.end = top - data.y();
   // Tiled files are read whole; scanline files only over the rows asked for.
-  const bool tiled = spec.tile_width > 0;
-  const int buffer_first = tiled ? spec.y : first;
-  const size_t rows = static_cast<size_t>(tiled ? spec.height : end - first);
-  const size_t w = static_cast<size_t>(spec.width);
-  const size_t row_values = w * static_cast<size_t>(nch);
-  std::vector<float> file(row_values * rows);
-  // Filled from the last row backwards, so the buffer's first row is the bottom one.
-  const auto row_bytes = static_cast<OIIO::stride_t>(row_values * sizeof(float));
-  float* bottom = file.data() + (rows - 1) * row_values;
-  const bool read = tiled ? in->read_image(0, 0, 0, nch, OIIO::TypeDesc::FLOAT, bottom,
-                                           OIIO::AutoStride, -row_bytes)
-                          : in->read_scanlines(0, 0, first, end, 0, 0, nch, OIIO::TypeDesc::FLOAT,
-                                               bottom, OIIO::AutoStride, -row_bytes);
-  if (!read) throw ImageFileError("Cannot read the image " + path + ": " + reason(in->geterror()));
+  region.tiled = spec.tile_width > 0;
+  const int buffer_first = region.tiled ? spec.y : region.first;
+  region.count = static_cast<size_t>(region.tiled ? spec.height : region.end - region.first);
+  region.rows.width = spec.width;
+  region.rows.channels = nch;
+  region.rows.alpha = spec.alpha_channel;
+  region.rows.bottom = top - buffer_first - static_cast<int>(region.count);
 
-  const int alpha = spec.alpha_channel;
-  const int green = nch >= 3 ? 1 : 0, blue = nch >= 3 ? 2 : 0;
-  for (int Y = data.y(); Y < data.t(); ++Y) {
-    const size_t k = rows - 1 - static_cast<size_t>(top - 1 - Y - buffer_first);
-    const float* from = file.data() + k * row_values;
-    float* to = image.plane.writable_pixel(data.x(), Y);
-    for (size_t i = 0; i < w; ++i, from += nch, to += 4) {
-      to[0] = from[0], to[1] = from[green], to[2] = from[blue];
-      to[3] = alpha >= 0 && alpha < nch ? from[alpha] : 1.0f;
-    }
-  }
+  // Integer samples of up to 16 bits are read as they are and converted
+  // through a table of their codes; everything else is read as floats.
+  const OIIO::TypeDesc stored =
+      spec.channelformats.empty() ? spec.format : OIIO::TypeDesc(OIIO::TypeDesc::UNKNOWN);
+  if (conversion.per_channel() && stored == OIIO::TypeDesc::UINT8)
+    copy_rows(read_samples<uint8_t>(*in, region, path).data(), region.rows,
+              code_table<uint8_t>(conversion), image.plane);
+  else if (conversion.per_channel() && stored == OIIO::TypeDesc::UINT16)
+    copy_rows(read_samples<uint16_t>(*in, region, path).data(), region.rows,
+              code_table<uint16_t>(conversion), image.plane);
+  else
+    copy_rows(read_samples<float>(*in, region, path).data(), region.rows, conversion, image.plane);
   return image;
 }
 
-void check_writable(const std::string& path, SampleType type) {
+void check_writable(const std::string& path, const WriteSettings& settings) {
   if (!OIIO::ImageOutput::create(path))
     throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()));
-  if (type == SampleType::Automatic) return;
   const std::string ext = lower_extension(path);
-  const bool eight_bit_only = ext == ".jpg" || ext == ".jpeg";
-  const bool integer_only = ext == ".png";
-  const bool float_only = ext == ".exr";
-  const char* holds = nullptr;
-  if (eight_bit_only && type != SampleType::UInt8) holds = "JPEG files hold 8 bit samples only";
-  if (integer_only && (type == SampleType::Half || type == SampleType::Float))
-    holds = "PNG files hold 8 or 16 bit samples only";
-  if (float_only && (type == SampleType::UInt8 || type == SampleType::UInt16))
-    holds = "OpenEXR files hold half or float samples here";
-  if (holds) throw ImageFileError("Cannot write " + path + " with that data type: " + holds + ".");
+  const SampleType type = settings.type;
+  if (type != SampleType::Automatic) {
+    const bool eight_bit_only = ext == ".jpg" || ext == ".jpeg";
+    const bool integer_only = ext == ".png";
+    const bool float_only = ext == ".exr";
+    const char* holds = nullptr;
+    if (eight_bit_only && type != SampleType::UInt8) holds = "JPEG files hold 8 bit samples only";
+    if (integer_only && (type == SampleType::Half || type == SampleType::Float))
+      holds = "PNG files hold 8 or 16 bit samples only";
+    if (float_only && (type == SampleType::UInt8 || type == SampleType::UInt16))
+      holds = "OpenEXR files hold half or float samples here";
+    if (holds)
+      throw ImageFileError("Cannot write " + path + " with that data type: " + holds + ".");
+  }
+  check_compression(path, ext, settings.compression);
+  try {
+    resolve_colour_space(settings.colour_space, is_float(written_type(path, type)));
+  } catch (const ColourSpaceError& e) {
+    throw ImageFileError("Cannot write " + path + ": " + e.what());
+  }
 }
 
 std::vector<unsigned char> encode_image(const std::string& path, const ImagePlane& plane, int width,
-                                        int height, SampleType type) {
-  check_writable(path, type);
+                                        int height, const WriteSettings& settings,
+                                        const WriteCheckpoint& checkpoint) {
+  check_writable(path, settings);
   auto out = OIIO::ImageOutput::create(path);
-  if (type == SampleType::Automatic) type = automatic_type(lower_extension(path));
+  const SampleType type = written_type(path, settings.type);
+  const ColourConversion conversion =
+      ColourConversion::from_linear(resolve_colour_space(settings.colour_space, is_float(type)));
   const int nch = plane.index(Chan_Alpha) >= 0 && out->supports("alpha") ? 4 : 3;
 
   OIIO::ImageSpec spec(width, height, nch, type_desc(type));
   if (nch == 4) spec.alpha_channel = 3;
-  const size_t w = static_cast<size_t>(width);
-  std::vector<float> frame(w * static_cast<size_t>(height) * static_cast<size_t>(nch));
-  Box inside = plane.box();
-  inside.intersect(Box(0, 0, width, height));
-  const Channel order[4] = {Chan_Red, Chan_Green, Chan_Blue, Chan_Alpha};
-  for (int c = 0; c < nch; ++c) {
-    const int from_index = plane.index(order[c]);
-    if (from_index < 0) continue;
-    const int stride = plane.channel_count();
-    for (int Y = inside.y(); Y < inside.t(); ++Y) {
-      // Files count rows downwards: the top row goes first.
-      const float* from = plane.pixel(inside.x(), Y) + from_index;
-      float* to = frame.data() +
-                  (static_cast<size_t>(height - 1 - Y) * w + static_cast<size_t>(inside.x())) *
-                      static_cast<size_t>(nch) +
-                  static_cast<size_t>(c);
-      for (int X = inside.x(); X < inside.r(); ++X, from += stride, to += nch) *to = *from;
-    }
-  }
+  if (!settings.compression.empty()) spec.attribute("compression", settings.compression);
 
   // Encoded in memory, so that no library writes to the disk: a library that
-  // fails, or even ends the process, cannot leave a partial file.
+  // fails, or even ends the process, cannot leave a partial file. Room for
+  // the uncompressed image is kept from the start, so the encoded bytes are
+  // not copied again and again as they grow.
   std::vector<unsigned char> bytes;
+  bytes.reserve(static_cast<size_t>(width) * static_cast<size_t>(height) *
+                    static_cast<size_t>(nch) * spec.format.size() +
+                kEncodingSlackBytes);
   OIIO::Filesystem::IOVecOutput memory(bytes);
-  if (!out->set_ioproxy(&memory) || !out->open(path, spec) ||
-      !out->write_image(OIIO::TypeDesc::FLOAT, frame.data()) || !out->close())
+  auto fail = [&] {
     throw ImageFileError("Cannot write " + path + ": " + reason(out->geterror()));
+  };
+  if (!out->set_ioproxy(&memory) || !out->open(path, spec)) fail();
+  FrameBand band(plane, width, height, nch);
+  for (int first = 0; first < height; first += band.rows()) {
+    if (checkpoint) checkpoint();
+    const int end = std::min(height, first + band.rows());
+    band.fill(first, end, conversion);
+    if (!out->write_scanlines(first, end, 0, OIIO::TypeDesc::FLOAT, band.data())) fail();
+  }
+  if (!out->close()) fail();
   return bytes;
 }
 
 void write_image(const std::string& path, const ImagePlane& plane, int width, int height,
-                 SampleType type, const WriteCheckpoint& checkpoint) {
-  const std::vector<unsigned char> bytes = encode_image(path, plane, width, height, type);
+                 const WriteSettings& settings, const WriteCheckpoint& checkpoint) {
+  const std::vector<unsigned char> bytes =
+      encode_image(path, plane, width, height, settings, checkpoint);
   try {
     write_file_atomically(path, bytes, checkpoint);
   } catch (const FileWriteError& e) {

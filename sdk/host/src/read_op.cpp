@@ -45,12 +45,17 @@ Box proxy_box(const OutputContext& context, const Box& full) {
 const char* ReadOp::help_text() const {
   return "Reads an image file: a still, or a numbered sequence whose file name holds the frame "
          "number as #### or %04d. Grey images become red = green = blue; images without alpha "
-         "are opaque.";
+         "are opaque. Values are converted from the colorspace knob's colour space to scene "
+         "linear.";
 }
 
 void ReadOp::knobs(Knob_Closure& f) {
   f.knob(File_Knob, StringPtr, &file, "file", "file", nullptr);
   Tooltip(f, "The image file; #### or %04d stand for the frame number, padded to that width.");
+  f.knob(String_Knob, StringPtr, &colorspace, "colorspace", "colour space", nullptr);
+  Tooltip(f,
+          "The file's colour space: raw (no conversion), sRGB, linear, Rec.709, Gamma 2.2 or one "
+          "of $OCIO's; default is sRGB for 8 and 16 bit files and linear for half and float.");
 }
 
 std::string ReadOp::file_for_frame(double frame) const {
@@ -64,9 +69,12 @@ void ReadOp::check_frames(int first, int last) const {
     const std::string path = file_for_frame(frame);
     if (path == checked) continue;
     try {
-      check_image(path);
+      resolve_colour_space(colorspace, read_image_header(path).float_samples);
     } catch (const ImageFileError& e) {
       throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
+    } catch (const ColourSpaceError& e) {
+      throw ImageFileError("Node " + node_name(*this) + ": Cannot read the image " + path + ": " +
+                           e.what());
     }
     checked = path;
   }
@@ -125,16 +133,16 @@ void ReadOp::_request_region(int, int, int, int, const ChannelSet&, int) {
 }
 
 void ReadOp::load(int y, int t) {
-  auto holds = [y, t](const std::string& held, const std::string& path, const Box& box) {
-    return held == path && box.y() <= y && t <= box.t();
+  auto holds = [&](const std::string& held, const std::string& space, const Box& box) {
+    return held == header_path_ && space == colorspace && box.y() <= y && t <= box.t();
   };
-  if (holds(full_path_, header_path_, full_size_.plane().box())) return;
+  if (holds(full_path_, full_space_, full_size_.plane().box())) return;
   ImageFile image;
-  if (holds(offered_path_, header_path_, offered_.plane.box())) {
+  if (holds(offered_path_, offered_.colour_space, offered_.plane.box())) {
     image = std::move(offered_);
   } else {
     try {
-      image = read_image_rows(header_path_, y, t);
+      image = read_image_rows(header_path_, y, t, colorspace);
     } catch (const ImageFileError& e) {
       throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
     }
@@ -146,6 +154,7 @@ void ReadOp::load(int y, int t) {
   full_size_.validate(true);
   full_size_.forget_request();
   full_path_ = header_path_;
+  full_space_ = colorspace;
 }
 
 void ReadOp::make_proxy(const Box& area) {

@@ -3,14 +3,11 @@
 // recurses and checks every step against the end of the text, so no input
 // text, however broken, can make it read out of bounds.
 #include <cctype>
-#include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 
 #include "Zy/Host/Script.h"
+#include "Zy/Host/TextFile.h"
 #include "Zy/Image/ScriptText.h"
 
 namespace Zy::Host {
@@ -185,19 +182,11 @@ Script parse_script(std::string_view text, const std::string& file) {
 }
 
 Script read_script_file(const std::string& path) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec))
-    throw ScriptError("Cannot read the script " + path + ": it is a folder.");
-  // A device or a pipe could be read without end.
-  if (std::filesystem::exists(path, ec) && !std::filesystem::is_regular_file(path, ec))
-    throw ScriptError("Cannot read the script " + path + ": it is not a regular file.");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScriptError("Cannot read the script " + path + ": " + std::strerror(errno) + ".");
-  std::ostringstream text;
-  text << in.rdbuf();
-  if (in.bad())
-    throw ScriptError("Cannot read the script " + path + ": " + std::strerror(errno) + ".");
-  return parse_script(text.str(), path);
+  try {
+    return parse_script(read_text_file(path, "script"), path);
+  } catch (const TextFileError& e) {
+    throw ScriptError(e.what());
+  }
 }
 
 ScriptKnob parse_value(std::string_view text, const ScriptPlace& place) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 
 #include "Zy/Host/Node.h"
 #include "Zy/Image/Frame.h"
@@ -25,6 +26,8 @@ std::string node_name(const Op& op) {
 
 const char* const WriteOp::kDataTypes[] = {"auto", "uint8", "uint16", "half", "float", nullptr};
 const char* const WriteOp::kChannels[] = {"rgb", "rgba", nullptr};
+const char* const WriteOp::kCompressions[] = {"default", "none", "rle",  "zip", "zips",
+                                              "piz",     "dwaa", "dwab", "lzw", nullptr};
 
 WriteOp::WriteOp(Image::Node* node) : Iop(node) {
   inputs(1);
@@ -33,7 +36,8 @@ WriteOp::WriteOp(Image::Node* node) : Iop(node) {
 const char* WriteOp::help_text() const {
   return "Writes its input to image files, one per frame; #### or %04d in the file name stand for "
          "the frame number. The data type follows the extension (8 bit for PNG and JPEG, 16 bit "
-         "for TIFF, half floats for OpenEXR) unless the datatype knob names one.";
+         "for TIFF, half floats for OpenEXR) unless the datatype knob names one. Values are "
+         "converted from scene linear to the colorspace knob's colour space.";
 }
 
 const char* WriteOp::input_label(int, char*) const {
@@ -48,10 +52,26 @@ void WriteOp::knobs(Knob_Closure& f) {
   Tooltip(f, "The samples written: auto follows the file's extension.");
   f.knob(Enumeration_Knob, IntPtr, &channels, "channels", "channels", kChannels);
   Tooltip(f, "Whether alpha is written too (where the file's format holds it).");
+  f.knob(Enumeration_Knob, IntPtr, &compression, "compression", "compression", kCompressions);
+  Tooltip(f,
+          "How the file is compressed: OpenEXR none, rle, zip, zips, piz, dwaa or dwab; TIFF "
+          "none, lzw or zip; default is the format's own (zip).");
+  f.knob(String_Knob, StringPtr, &colorspace, "colorspace", "colour space", nullptr);
+  Tooltip(f,
+          "The file's colour space: raw (no conversion), sRGB, linear, Rec.709, Gamma 2.2 or one "
+          "of $OCIO's; default is sRGB for 8 and 16 bit samples and linear for half and float.");
 }
 
 void WriteOp::fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) {
   if (Iop* in = input(0)) in->get(y, x, r, channels, row);
+}
+
+WriteSettings WriteOp::settings() const {
+  WriteSettings chosen(sample_type());
+  if (compression > 0 && compression < static_cast<int>(std::size(kCompressions)) - 1)
+    chosen.compression = kCompressions[compression];
+  chosen.colour_space = colorspace;
+  return chosen;
 }
 
 std::string WriteOp::file_for_frame(double frame) const {
@@ -67,13 +87,17 @@ void WriteOp::check_frames(int first, int last) const {
                          ": put the frame number in its file name as #### or %04d.");
   if (!input(0)) throw ImageFileError("Node " + name + " has no input to write.");
   try {
-    check_writable(file_for_frame(first), sample_type());
-    // Every folder the frames go to takes files, before anything is rendered.
+    check_writable(file_for_frame(first), settings());
+    // Every folder the frames go to takes files, and no frame would replace
+    // a folder, a device or a pipe, before anything is rendered.
     std::string folder = "\n";  // no folder has that name
     for (int frame = first; frame <= last; ++frame) {
       const std::string path = file_for_frame(frame);
       const std::string parent = std::filesystem::path(path).parent_path().string();
-      if (parent == folder) continue;
+      if (parent == folder) {
+        check_output_file(path);
+        continue;
+      }
       check_output_folder(path);
       folder = parent;
     }
@@ -87,7 +111,7 @@ void WriteOp::write(const ImagePlane& plane, double frame,
   const Format& frame_format = format();
   try {
     write_image(file_for_frame(frame), plane, frame_format.width(), frame_format.height(),
-                sample_type(), checkpoint);
+                settings(), checkpoint);
   } catch (const ImageFileError& e) {
     throw ImageFileError("Node " + node_name(*this) + ": " + e.what());
   }

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "Zy/Host/ColourSpaces.h"
 #include "Zy/Host/Viewer.h"
 #include "Zy/Image/GeometryList.h"
 #include "Zy/Image/Mesh.h"
@@ -25,20 +26,25 @@ uint8_t to_byte(float v) {
 }
 
 // The plane's red, green and blue, or one channel (or the colour's
-// luminance, Rec. 709 weights) as grey, as opaque 8-bit RGBA, bottom row
-// first; absent colour channels are 0 and an absent alpha is opaque.
+// luminance, Rec. 709 weights) as grey, scene linear, as the display shows
+// them: opaque 8-bit RGBA, bottom row first; absent colour channels are 0
+// and an absent alpha is opaque.
 std::vector<uint8_t> rgba_bytes(const ImagePlane& plane, ShownChannels channels) {
   const Box& b = plane.box();
-  std::vector<uint8_t> bytes(static_cast<size_t>(b.w()) * static_cast<size_t>(b.h()) * 4);
+  const auto w = static_cast<size_t>(b.w());
+  std::vector<uint8_t> bytes(w * static_cast<size_t>(b.h()) * 4);
   const int r = plane.index(Chan_Red), g = plane.index(Chan_Green), bl = plane.index(Chan_Blue);
   const int a = plane.index(Chan_Alpha);
+  const ColourConversion display = ColourConversion::to_display();
+  std::vector<float> row(w * 3);
   size_t k = 0;
-  for (int y = b.y(); y < b.t(); ++y)
-    for (int x = b.x(); x < b.r(); ++x, k += 4) {
+  for (int y = b.y(); y < b.t(); ++y) {
+    for (int x = b.x(); x < b.r(); ++x) {
       const float* p = plane.pixel(x, y);
       const float red = r >= 0 ? p[r] : 0.0f, green = g >= 0 ? p[g] : 0.0f;
       const float blue = bl >= 0 ? p[bl] : 0.0f, alpha = a >= 0 ? p[a] : 1.0f;
-      float shown[3] = {red, green, blue};
+      float* shown = row.data() + static_cast<size_t>(x - b.x()) * 3;
+      shown[0] = red, shown[1] = green, shown[2] = blue;
       float grey = 0.0f;
       switch (channels) {
         case ShownChannels::Rgb:
@@ -60,11 +66,15 @@ std::vector<uint8_t> rgba_bytes(const ImagePlane& plane, ShownChannels channels)
           break;
       }
       if (channels != ShownChannels::Rgb) shown[0] = shown[1] = shown[2] = grey;
-      bytes[k] = to_byte(shown[0]);
-      bytes[k + 1] = to_byte(shown[1]);
-      bytes[k + 2] = to_byte(shown[2]);
+    }
+    display.apply(row.data(), w, 3);
+    for (size_t i = 0; i < w; ++i, k += 4) {
+      bytes[k] = to_byte(row[3 * i]);
+      bytes[k + 1] = to_byte(row[3 * i + 1]);
+      bytes[k + 2] = to_byte(row[3 * i + 2]);
       bytes[k + 3] = 255;
     }
+  }
   return bytes;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: Apache-2.0
 // The "Read" node: an image file, a still or a numbered sequence, as float
-// red, green, blue and alpha (alpha 1 where the file has none).
+// red, green, blue and alpha (alpha 1 where the file has none), red, green
+// and blue converted from the file's colour space to scene linear.
 //
 // Validation reads the file's header only; the pixels are read when the
 // node's output is requested, and only the rows requested (as far as the
@@ -33,8 +34,9 @@ class ReadOp : public Iop {
   // replaced by the frame, rounded to the nearest whole number.
   std::string file_for_frame(double frame) const;
 
-  // Checks that every file of frames first to last opens as an image, reading
-  // headers only; throws ImageFileError naming the node, file and reason.
+  // Checks that every file of frames first to last opens as an image and that
+  // the colour space is known for it, reading headers only; throws
+  // ImageFileError naming the node, file and reason.
   void check_frames(int first, int last) const;
 
   // The full-size rows y <= Y < t that the last request made this node read,
@@ -48,10 +50,12 @@ class ReadOp : public Iop {
 
   // An image read elsewhere (ahead of its frame) from `path` with
   // read_image_rows: a later validation and request for that file use it
-  // instead of reading the file again when it holds the rows they need.
+  // instead of reading the file again when it holds the rows they need in
+  // the colour space the knob names then.
   void offer(const std::string& path, ImageFile image);
 
   std::string file;
+  std::string colorspace = kDefaultColourSpace;  // a knob value, see ColourSpaces.h
   // The folder relative file names start from: the script's (empty: the
   // working folder). Set by the host, not a knob.
   std::string folder;
@@ -74,8 +78,9 @@ class ReadOp : public Iop {
   Format format_;       // the frame in output pixels
   Format full_format_;  // the frame in full-size pixels
 
-  std::string full_path_;  // the file whose pixels full_size_ holds
-  PlaneSource full_size_;  // those pixels at full size, as far as read
+  std::string full_path_;   // the file whose pixels full_size_ holds
+  std::string full_space_;  // the colorspace knob value they were read with
+  PlaneSource full_size_;   // those pixels at full size, as far as read
   Rows rows_read_;
   ImagePlane proxy_;  // what rows and samples read under a proxy
 

@@ -21,9 +21,11 @@ class WriteOp : public Iop {
   void knobs(Knob_Closure& f) override;
   void fill_row(int y, int x, int r, const ChannelSet& channels, Row& row) override;
 
-  // The labels of the "datatype" knob, in SampleType order, and of "channels".
+  // The labels of the "datatype" knob, in SampleType order, of "channels",
+  // and of "compression" (OpenImageIO's names; "default" the format's own).
   static const char* const kDataTypes[];
   static const char* const kChannels[];
+  static const char* const kCompressions[];
 
   // The file of `frame`, as ReadOp::file_for_frame.
   std::string file_for_frame(double frame) const;
@@ -32,11 +34,14 @@ class WriteOp : public Iop {
                ? static_cast<SampleType>(datatype)
                : SampleType::Automatic;
   }
+  // The data type, compression and colour space the knobs choose.
+  WriteSettings settings() const;
 
   // Checks, before anything is rendered, that frames first to last can be
   // written: a file name, a frame number in it when there are several
-  // frames, an image format for its extension that holds the data type, and
-  // folders that take the files.
+  // frames, an image format for its extension that holds the data type and
+  // takes the compression, a colour space the configuration has, and
+  // folders that take the files (no frame replacing a folder or a device).
   // Throws ImageFileError naming the node and the fault.
   void check_frames(int first, int last) const;
 
@@ -52,8 +57,10 @@ class WriteOp : public Iop {
   // The folder relative file names start from: the script's (empty: the
   // working folder). Set by the host, not a knob.
   std::string folder;
-  int datatype = 0;  // a SampleType
-  int channels = 0;  // 0 "rgb", 1 "rgba"
+  int datatype = 0;     // a SampleType
+  int channels = 0;     // 0 "rgb", 1 "rgba"
+  int compression = 0;  // an index of kCompressions
+  std::string colorspace = kDefaultColourSpace;
 };
 
 }  // namespace Zy::Host
