@@ -5,8 +5,9 @@
 // writes), against the engine's frame time for the same script in-process
 // and against ITK's thin-plate spline on the same plates and the same
 // correspondences (its fit and its multi-threaded resample of each frame,
-// the plates already read); and a 4K sequence on 1 to all cores. The images
-// are made once in a scratch folder that is removed at the end.
+// the plates already read); a 4K sequence on 1 to all cores, and on all
+// cores with each OpenEXR compression of the Write node. The images are
+// made once in a scratch folder that is removed at the end.
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -78,6 +79,8 @@ struct Sequence {
   std::string script;
 };
 
+std::string script_text(int w, int h, const std::string& compression);
+
 const Sequence& sequence(int w, int h) {
   static std::vector<std::pair<int, Sequence>> made;
   for (const auto& [width, s] : made)
@@ -94,15 +97,20 @@ const Sequence& sequence(int w, int h) {
     write_frame((s.folder / name).string(), w, h, f + 50);
   }
   s.script = (s.folder / "seq.zy").string();
-  std::ofstream(s.script)
-      << "Read { name S file src.####.exr }\n"
-         "Read { name D file dst.####.exr }\n"
-         "Morvane { name M inputs {S D} showwhat srcwarp curveres 7\n"
-         " srcgrid {"
-      << curves(w, h, false) << "}\n dstgrid {" << curves(w, h, true)
-      << "}\n}\nWrite { name W inputs {M} file out/out.####.exr datatype float }\n";
+  std::ofstream(s.script) << script_text(w, h, "");
   made.emplace_back(w, s);
   return made.back().second;
+}
+
+// The sequence's script with the Write node's compression knob set (empty: not set).
+std::string script_text(int w, int h, const std::string& compression) {
+  return "Read { name S file src.####.exr }\n"
+         "Read { name D file dst.####.exr }\n"
+         "Morvane { name M inputs {S D} showwhat srcwarp curveres 7\n"
+         " srcgrid {" +
+         curves(w, h, false) + "}\n dstgrid {" + curves(w, h, true) +
+         "}\n}\nWrite { name W inputs {M} file out/out.####.exr datatype float" +
+         (compression.empty() ? "" : " compression " + compression) + " }\n";
 }
 
 void remove_sequences() {
@@ -280,6 +288,32 @@ BENCHMARK(BM_Sequence4KProcess)
     ->Unit(benchmark::kMillisecond)
     ->UseManualTime()
     ->Iterations(1);
+
+// Three 4K frames through the program on all cores, written with each
+// OpenEXR compression: how much the output format holds the render back.
+void BM_Sequence4KCompression(benchmark::State& state) {
+  static const char* const kNames[] = {"none", "rle", "zip", "zips", "piz", "dwaa", "dwab"};
+  const std::string compression = kNames[state.range(0)];
+  state.SetLabel(compression);
+  const Sequence& s = sequence(3840, 2160);
+  const std::string script = (s.folder / ("seq-" + compression + ".zy")).string();
+  std::ofstream(script) << script_text(3840, 2160, compression);
+  for (auto _ : state) {
+    const double seconds = run_program("render '" + script + "' --quiet --frames 1-3");
+    if (seconds < 0) {
+      state.SkipWithError("morvane render failed");
+      return;
+    }
+    state.SetIterationTime(seconds);
+  }
+  state.counters["s/frame"] = benchmark::Counter(
+      3.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_Sequence4KCompression)
+    ->DenseRange(0, 6)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(2);
 
 }  // namespace
 

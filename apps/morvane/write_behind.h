@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// A frame's images written on a thread of their own while the next frame
-// renders: one frame waits to be written at most, so memory stays bounded.
+// A frame's images written on threads of their own while the next frames
+// render. Encoding (the costly part) of two frames overlaps, since an
+// encoder rarely fills every core (PNG and TIFF encode on one thread, an
+// OpenEXR frame leaves cores idle near its end); the files go into place in
+// frame order, each frame's only once the one before is in place. At most
+// two frames wait to be written, so memory stays bounded.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <future>
 #include <string>
@@ -28,22 +33,30 @@ struct ImageToWrite {
 
 class WriteBehind {
  public:
-  // `written` is called on the writing thread after each image is in place,
-  // with the image and the seconds its write took.
+  // Frames being written at once.
+  static constexpr size_t kFramesInFlight = 2;
+
+  // `written` is called after each image is in place, in frame order and one
+  // call at a time, with the image and the seconds its encoding and writing
+  // took (not the wait for the frame before).
   explicit WriteBehind(std::function<void(const ImageToWrite&, double seconds)> written);
-  ~WriteBehind();  // waits for a write in progress, which a signal abandons
+  ~WriteBehind();  // waits for the writes in progress, which a signal abandons
   WriteBehind(const WriteBehind&) = delete;
   WriteBehind& operator=(const WriteBehind&) = delete;
 
-  // Waits for the frame being written (throwing its failure), then starts
-  // writing `images` in order.
+  // Starts writing `images` in order, once fewer than kFramesInFlight frames
+  // are being written; throws the failure of a frame that was waited for.
+  // After a failure no later frame is put in place.
   void write(std::vector<ImageToWrite> images);
   // Waits until everything handed over is written; throws the first failure.
   void finish();
 
  private:
+  // Waits for the oldest frame in flight and throws its failure.
+  void finish_oldest();
+
   std::function<void(const ImageToWrite&, double)> written_;
-  std::future<void> writing_;
+  std::deque<std::shared_future<void>> in_flight_;  // oldest first
 };
 
 }  // namespace morvane

@@ -38,15 +38,20 @@ std::string read_text_file(const std::string& path, const std::string& what, uin
   auto fail = [&](const std::string& reason) {
     throw TextFileError("Cannot read the " + what + " " + path + ": " + reason + ".");
   };
-  // Opened without waiting, so that a pipe without a writer cannot hang the
-  // open; what was opened is then checked, not what the name meant before.
+  auto check = [&](const struct stat& status) {
+    if (S_ISDIR(status.st_mode)) fail("it is a folder");
+    if (!S_ISREG(status.st_mode)) fail("it is not a regular file");
+  };
+  // Devices are not even opened (an open alone can act on one); then the
+  // file is opened without waiting, so that a pipe put in its place cannot
+  // hang the open, and what was opened is checked again.
+  struct stat status {};
+  if (::stat(path.c_str(), &status) == 0) check(status);
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) fail(std::strerror(errno));
   const OpenFile file(fd);
-  struct stat status {};
   if (::fstat(fd, &status) != 0) fail(std::strerror(errno));
-  if (S_ISDIR(status.st_mode)) fail("it is a folder");
-  if (!S_ISREG(status.st_mode)) fail("it is not a regular file");
+  check(status);
   const auto limit = "more than the " + size_text(max_bytes) + " a text file may have";
   if (static_cast<uint64_t>(status.st_size) > max_bytes)
     fail("it is " + std::to_string(status.st_size) + " bytes long, " + limit);
