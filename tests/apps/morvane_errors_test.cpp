@@ -117,6 +117,39 @@ TEST_F(ErrorTest, EachFaultIsReportedAndNothingIsWritten) {
        "",
        {"morvane: Node W: Cannot write out/a.jpg with that data type: JPEG files hold 8 bit "
         "samples only.\n"}},
+      {"a compression no format has",
+       source + "Write { name W inputs {A} file out/a.exr compression zap }\n",
+       "",
+       {"morvane: bad.zy:2: node W (class Write) cannot take the value 'zap' for knob "
+        "compression: \"zap\" is neither one of the items default, none, rle, zip, zips, piz, "
+        "dwaa, dwab, lzw nor an index from 0 to 8.\n"}},
+      {"a compression the format lacks",
+       source + "Write { name W inputs {A} file out/a.tif compression piz }\n",
+       "",
+       {"morvane: Node W: Cannot write out/a.tif with compression piz: TIFF files take none, lzw "
+        "or zip.\n"}},
+      {"a compression for a format without a choice",
+       source + "Write { name W inputs {A} file out/a.png compression zip }\n",
+       "",
+       {"morvane: Node W: Cannot write out/a.png with compression zip: only OpenEXR and TIFF "
+        "files take a compression.\n"}},
+      {"a format the library cannot encode in memory",
+       source + "Write { name W inputs {A} file out/a.sgi }\n",
+       "",
+       {"morvane: Node W: Cannot write out/a.sgi: OpenImageIO's sgi writer cannot encode in "
+        "memory, which a file that appears whole or not at all needs; choose another format.\n"}},
+      {"a colour space a Read names that the configuration lacks",
+       "Read { name A file a.exr colorspace sRGB2 }\nWrite { name W inputs {A} file out/a.png }\n",
+       "",
+       {"morvane: Node A: Cannot read the image a.exr: the colorspace knob's value 'sRGB2' is not "
+        "known: the built-in colour configuration has raw, sRGB, linear, Rec.709 and Gamma 2.2, "
+        "and default picks one by the file's samples.\n"}},
+      {"a colour space a Write names that the configuration lacks",
+       source + "Write { name W inputs {A} file out/a.png colorspace {Gamma 2.4} }\n",
+       "",
+       {"morvane: Node W: Cannot write out/a.png: the colorspace knob's value 'Gamma 2.4' is not "
+        "known: the built-in colour configuration has raw, sRGB, linear, Rec.709 and Gamma 2.2, "
+        "and default picks one by the file's samples.\n"}},
       {"a node with nothing on its input",
        "Morvane { name M }\n" + std::string(kWrite),
        "",

@@ -1,8 +1,13 @@
 // SPDX-License-Identifier: Apache-2.0
-// `morvane render` and files it cannot trust: inputs that lie or never end,
-// outputs that would destroy inputs, disks that fill up, and proxy renders.
+// The morvane commands and files they cannot trust: inputs that lie, end
+// too soon or never end, outputs that would destroy inputs, devices, folders
+// or pipes, links, disks that fill up, and proxy renders.
 #include <gmock/gmock.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+#include <OpenImageIO/imageio.h>
 
 #include <filesystem>
 #include <random>
@@ -208,6 +213,205 @@ TEST_F(FilesTest, AProxyRenderShowsFullSizePositionsAtTheScale) {
   const ImageFile full = read_image("out.exr");
   ASSERT_EQ(morvane("render warp.zy --proxy 1").status, 0);
   EXPECT_EQ(largest_difference(read_image("out.exr").plane, full.plane, Box(0, 0, 160, 120)), 0.0f);
+}
+
+// Writes an 8-bit (float for the formats of floats) image of noise, detail
+// that does not compress away, with the library itself: some formats the
+// program reads it cannot write.
+void write_noise_file(const std::string& path, const std::string& compression) {
+  auto out = OIIO::ImageOutput::create(path);
+  ASSERT_TRUE(out) << OIIO::geterror();
+  const bool floats = path.size() > 4 && (path.substr(path.size() - 4) == ".exr" ||
+                                          path.substr(path.size() - 4) == ".hdr" ||
+                                          path.substr(path.size() - 5) == ".fits");
+  OIIO::ImageSpec spec(64, 48, 3, floats ? OIIO::TypeDesc::FLOAT : OIIO::TypeDesc::UINT8);
+  if (!compression.empty()) spec.attribute("compression", compression);
+  std::vector<float> pixels(64 * 48 * 3);
+  std::mt19937 noise(3);
+  for (float& v : pixels) v = 0.1f + static_cast<float>(noise() % 800) / 1000.0f;
+  ASSERT_TRUE(out->open(path, spec) && out->write_image(OIIO::TypeDesc::FLOAT, pixels.data()) &&
+              out->close())
+      << out->geterror();
+}
+
+TEST_F(FilesTest, AnImageCutShortIsRefusedNamingTheFileInEveryFormat) {
+  // Each format OpenImageIO writes here, cut to half its bytes: some
+  // libraries refuse the file, others fill what is missing and only note it.
+  struct Format {
+    const char* file;
+    std::string compression;
+  };
+  const std::vector<Format> formats = {
+      {"cut.png", ""},          {"cut.jpg", ""},  {"cut.tif", ""},        {"cut-lzw.tif", "lzw"},
+      {"cut-none.tif", "none"}, {"cut.exr", ""},  {"cut-piz.exr", "piz"}, {"cut-none.exr", "none"},
+      {"cut.bmp", ""},          {"cut.tga", ""},  {"cut.ppm", ""},        {"cut.hdr", ""},
+      {"cut.dpx", ""},          {"cut.sgi", ""},  {"cut.rla", ""},        {"cut.iff", ""},
+      {"cut.fits", ""},         {"cut.webp", ""}, {"cut.jp2", ""},        {"cut.ico", ""},
+      {"cut.gif", ""},          {"cut.heic", ""},
+  };
+  for (const Format& f : formats) {
+    SCOPED_TRACE(f.file);
+    write_noise_file(path(f.file), f.compression);
+    // The whole file renders.
+    write_file("s.zy", "Read { name A file " + std::string(f.file) +
+                           " }\nWrite { name W inputs {A} file out.exr }\n");
+    RunResult run = morvane("render s.zy --quiet");
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::filesystem::remove(path("out.exr"));
+
+    const std::string bytes = read_file(f.file);
+    write_file(f.file, bytes.substr(0, bytes.size() / 2));
+    run = morvane("render s.zy");
+    EXPECT_EQ(run.status, 1);
+    EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node A: Cannot read the image " +
+                                               std::string(f.file) + ": "));
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(path("out.exr")));
+  }
+}
+
+// A special file of each kind a write must not replace; false when this
+// process may not make one (a device needs privileges).
+bool make_special(const std::string& path, const std::string& kind) {
+  if (kind == "a folder") return std::filesystem::create_directory(path);
+  if (kind == "a pipe") return mkfifo(path.c_str(), 0644) == 0;
+  return mknod(path.c_str(), S_IFCHR | 0644, makedev(1, 3)) == 0;  // as /dev/null
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat status {};
+  lstat(path.c_str(), &status);
+  return status.st_mode;
+}
+
+TEST_F(FilesTest, AFolderADeviceOrAPipeIsNeverWrittenOver) {
+  write_coded_image("a.exr", 8, 6);
+  for (const std::string kind : {"a folder", "a device", "a pipe"}) {
+    SCOPED_TRACE(kind);
+    std::filesystem::remove_all(path("out"));
+    std::filesystem::create_directories(path("out"));
+    if (!make_special(path("out/special.png"), kind)) {
+      EXPECT_EQ(kind, "a device") << "only a device may need privileges to make";
+      continue;
+    }
+    const mode_t before = mode_of(path("out/special.png"));
+    std::filesystem::create_symlink("special.png", path("out/link.png"));
+    struct Case {
+      std::string args, err;
+    };
+    const std::string reason = kind + ", not a regular file.\n";
+    const std::vector<Case> cases = {
+        // A Write onto it, directly, through a link, and as one frame of a sequence.
+        {"render s.zy --set W.file=out/special.png",
+         "morvane: Node W: Cannot write out/special.png: it is " + reason},
+        {"render s.zy --set W.file=out/link.png",
+         "morvane: Node W: Cannot write out/link.png: its symbolic link leads to "
+         "out/special.png, which is " +
+             reason},
+        {"render s.zy --set W.file=out/%d.png --set W.file=out/fr.##.png --frames 1-2",
+         "morvane: Node W: Cannot write out/fr.02.png: it is " + reason},
+        // The viewer's picture and its saved script.
+        {"draw s.zy -o out/special.png --node A",
+         "morvane: Cannot write out/special.png: it is " + reason},
+        {"draw s.zy -o pic.png --node A --save out/link.png",
+         "morvane: Cannot write out/link.png: its symbolic link leads to out/special.png, which "
+         "is " +
+             reason},
+    };
+    write_file("s.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file out.png }\n");
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.args);
+      if (c.args.find("fr.##") != std::string::npos) {
+        std::filesystem::remove(path("out/fr.02.png"));
+        std::filesystem::rename(path("out/special.png"), path("out/fr.02.png"));
+      }
+      const RunResult run = morvane(c.args, "", 60);
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(run.err, c.err);
+      if (c.args.find("fr.##") != std::string::npos)
+        std::filesystem::rename(path("out/fr.02.png"), path("out/special.png"));
+      EXPECT_EQ(mode_of(path("out/special.png")), before) << "it was replaced";
+      EXPECT_TRUE(S_ISLNK(mode_of(path("out/link.png"))));
+    }
+    EXPECT_THAT(files(), ElementsAre("a.exr", "s.zy")) << "nothing else was written";
+  }
+}
+
+TEST_F(FilesTest, AWriteThroughALinkWritesTheFileItLeadsToKeepingItsMode) {
+  write_coded_image("a.exr", 8, 6);
+  write_file("s.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file out/a.exr }\n");
+  std::filesystem::create_directories(path("real"));
+  std::filesystem::create_directories(path("out"));
+  write_file("real/a.exr", "an older frame");
+  std::filesystem::permissions(path("real/a.exr"), std::filesystem::perms(0600));
+  std::filesystem::create_symlink("../real/a.exr", path("out/a.exr"));
+  const RunResult run = morvane("render s.zy --quiet");
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(S_ISLNK(mode_of(path("out/a.exr"))));
+  EXPECT_EQ(mode_of(path("real/a.exr")) & 07777, 0600u);
+  EXPECT_EQ(read_image("real/a.exr").width, 8);
+  // Nothing beside them: no temporary file left in either folder.
+  for (const char* folder : {"out", "real"})
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path(folder)), {}), 1) << folder;
+}
+
+TEST_F(FilesTest, ATextFileThatIsNoRegularFileIsRefusedAtOnce) {
+  // Scripts and events files: a pipe no one writes to (a wait for ever if
+  // opened as a file), a folder (once read as an empty file), a device
+  // without end, and a file past the bound.
+  ASSERT_EQ(mkfifo(path("pipe").c_str(), 0644), 0);
+  std::filesystem::create_directory(path("folder"));
+  write_file("huge", "");
+  std::filesystem::resize_file(path("huge"), (uint64_t{256} << 20) + 1);
+  write_coded_image("a.exr", 8, 6);
+  write_file("s.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file out.png }\n");
+  const std::string too_long =
+      ": it is 268435457 bytes long, more than the 256 MB a text file may have.\n";
+  struct Case {
+    std::string args, err;
+  };
+  const std::vector<Case> cases = {
+      {"script pipe", "morvane: Cannot read the script pipe: it is not a regular file.\n"},
+      {"render pipe", "morvane: Cannot read the script pipe: it is not a regular file.\n"},
+      {"script folder", "morvane: Cannot read the script folder: it is a folder.\n"},
+      {"script huge", "morvane: Cannot read the script huge" + too_long},
+      {"draw s.zy -o pic.png --node A --events pipe",
+       "morvane: Cannot read the events file pipe: it is not a regular file.\n"},
+      {"draw s.zy -o pic.png --node A --events folder",
+       "morvane: Cannot read the events file folder: it is a folder.\n"},
+      {"draw s.zy -o pic.png --node A --events /dev/zero",
+       "morvane: Cannot read the events file /dev/zero: it is not a regular file.\n"},
+      {"draw s.zy -o pic.png --node A --events huge",
+       "morvane: Cannot read the events file huge" + too_long},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    const RunResult run = morvane(c.args, "", 60);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+  }
+  EXPECT_THAT(files(), ElementsAre("a.exr", "huge", "s.zy"));
+}
+
+TEST_F(FilesTest, AfterAFrameFailsNoLaterFrameIsPutInPlace) {
+  // Frame 3 does not fit the disk; the frames after it are small and may be
+  // encoded already, but frames go into place in order.
+  for (int f = 1; f <= 5; ++f)
+    write_noise(path("in.000" + std::to_string(f) + ".exr"), f == 3 ? 300 : 4);
+  write_file("s.zy",
+             "Read { name A file in.####.exr }\nWrite { name W inputs {A} file "
+             "out/o.####.png datatype uint16 }\n");
+  RunResult run;
+  {
+    const FileSizeLimit limit(64 * 1024);
+    run = morvane("render s.zy --frames 1-5");
+  }
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "Wrote frame 1 to out/o.0001.png (1 of 5).\nWrote frame 2 to out/o.0002.png (2 of "
+            "5).\nmorvane: Node W: Cannot write out/o.0003.png: File too large.\n");
+  EXPECT_THAT(files(), ElementsAre("in.0001.exr", "in.0002.exr", "in.0003.exr", "in.0004.exr",
+                                   "in.0005.exr", "out/o.0001.png", "out/o.0002.png", "s.zy"));
 }
 
 }  // namespace

@@ -46,16 +46,20 @@ std::vector<std::string> ProgramTest::files() const {
   return names;
 }
 
-RunResult ProgramTest::morvane(const std::string& args, const std::string& environment) const {
-  return run_morvane(environment, args);
+RunResult ProgramTest::morvane(const std::string& args, const std::string& environment,
+                               int timeout_seconds) const {
+  return run_morvane(environment, args, timeout_seconds);
 }
 
 RunResult ProgramTest::morvane_with_data_limit(const std::string& args, long kilobytes) const {
-  return run_morvane("ulimit -d " + std::to_string(kilobytes) + " &&", args);
+  return run_morvane("ulimit -d " + std::to_string(kilobytes) + " &&", args, 0);
 }
 
-RunResult ProgramTest::run_morvane(const std::string& before, const std::string& args) const {
-  const std::string command = "cd '" + folder_.string() + "' && " + before + " '" +
+RunResult ProgramTest::run_morvane(const std::string& before, const std::string& args,
+                                   int timeout_seconds) const {
+  const std::string limit =
+      timeout_seconds > 0 ? "timeout -s KILL " + std::to_string(timeout_seconds) + " " : "";
+  const std::string command = "cd '" + folder_.string() + "' && " + before + " " + limit + "'" +
                               MORVANE_PROGRAM "' " + args + " > .stdout 2> .stderr";
   RunResult run;
   const int status = std::system(command.c_str());

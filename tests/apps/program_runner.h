@@ -32,8 +32,11 @@ class ProgramTest : public ::testing::Test {
   std::vector<std::string> files() const;
 
   // Runs `morvane ARGS` in the test folder, with `environment`
-  // ("NAME=VALUE ...", shell words) added to the program's environment.
-  RunResult morvane(const std::string& args, const std::string& environment = "") const;
+  // ("NAME=VALUE ...", shell words) added to the program's environment. With
+  // a timeout, the program is killed after that many seconds (status 137),
+  // so a program that would wait for ever fails the test instead of hanging it.
+  RunResult morvane(const std::string& args, const std::string& environment = "",
+                    int timeout_seconds = 0) const;
   // Runs `morvane ARGS` under a data size limit of `kilobytes` (ulimit -d),
   // as a shared machine or a batch system may set one.
   RunResult morvane_with_data_limit(const std::string& args, long kilobytes) const;
@@ -49,7 +52,8 @@ class ProgramTest : public ::testing::Test {
 
  private:
   // Runs `morvane ARGS` after the shell words `before` in the test folder.
-  RunResult run_morvane(const std::string& before, const std::string& args) const;
+  RunResult run_morvane(const std::string& before, const std::string& args,
+                        int timeout_seconds) const;
 
   std::filesystem::path folder_;
 };

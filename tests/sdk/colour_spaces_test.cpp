@@ -42,7 +42,8 @@ double gamma22_to_linear(double v) {
 class ColourSpacesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (std::getenv("OCIO")) GTEST_SKIP() << "$OCIO names a configuration of its own";
+    const char* own = std::getenv("OCIO");
+    if (own && *own) GTEST_SKIP() << "$OCIO names a configuration of its own";
   }
 };
 

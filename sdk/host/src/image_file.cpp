@@ -307,8 +307,13 @@ ImageFile read_image_rows(const std::string& path, int y, int t, const std::stri
 }
 
 void check_writable(const std::string& path, const WriteSettings& settings) {
-  if (!OIIO::ImageOutput::create(path))
-    throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()));
+  const auto out = OIIO::ImageOutput::create(path);
+  if (!out) throw ImageFileError("Cannot write " + path + ": " + reason(OIIO::geterror()));
+  // Files are encoded in memory before they are written (see encode_image).
+  if (!out->supports("ioproxy"))
+    throw ImageFileError("Cannot write " + path + ": OpenImageIO's " + out->format_name() +
+                         " writer cannot encode in memory, which a file that appears whole or "
+                         "not at all needs; choose another format.");
   const std::string ext = lower_extension(path);
   const SampleType type = settings.type;
   if (type != SampleType::Automatic) {
