@@ -123,6 +123,15 @@ CLI::App* add_render_command(CLI::App& app, RenderRequest& request) {
                                          "Renders every Write node of SCRIPT for every frame; "
                                          "exits with 0 only when every frame was written.");
   command->add_option("SCRIPT", request.script, "The script to render.")->required();
+  // Written out here, since --help loads none of the host (whose checks
+  // refuse any other value, naming the ones they take).
+  command->footer(
+      "A Write node's compression knob is default (the format's own, zip) or, for the formats "
+      "that have a choice, OpenEXR: none, rle, zip, zips, piz, dwaa, dwab; TIFF: none, lzw, "
+      "zip.\nThe colorspace knob of Read and Write nodes is default (sRGB for 8 and 16 bit "
+      "samples, linear for half and float) or a colour space of the colour configuration: of "
+      "the built-in one raw, sRGB, linear, Rec.709, Gamma 2.2, or those of the configuration "
+      "file $OCIO names.");
   add_frames_option(*command, request.frames,
                     "The frames to render: A-B, or one frame A (default: the Root node's range, "
                     "or frame 1).");

@@ -166,6 +166,15 @@ TEST_F(ColourTest, AConfigurationOfTheUsersOwnIsFollowedAndListed) {
                 "to one of raw, scene and double.\n");
 }
 
+TEST_F(ColourTest, TheHelpListsTheCompressionsAndTheBuiltInColourSpaces) {
+  const RunResult run = morvane("render --help");
+  EXPECT_EQ(run.status, 0);
+  EXPECT_THAT(run.out, HasSubstr("OpenEXR: none, rle, zip, zips, piz, dwaa, dwab; TIFF: none, "
+                                 "lzw, zip."));
+  EXPECT_THAT(run.out, HasSubstr("raw, sRGB, linear, Rec.709, Gamma 2.2, or those of the "
+                                 "configuration file $OCIO names."));
+}
+
 TEST_F(ColourTest, AConfigurationThatCannotBeReadIsNamed) {
   write_coded_image("a.exr", 8, 6);
   write_file("s.zy", "Read { name R file a.exr }\nWrite { name W inputs {R} file out.exr }\n");
