@@ -139,6 +139,19 @@ struct ColourConversion::Impl {
   OCIO::ConstCPUProcessorRcPtr processor;
 };
 
+namespace {
+
+// The CPU conversion of a processor; none for one that changes nothing.
+std::shared_ptr<const ColourConversion::Impl> cpu_of(const OCIO::ConstProcessorRcPtr& processor) {
+  if (processor->isNoOp()) return nullptr;
+  auto impl = std::make_shared<ColourConversion::Impl>();
+  impl->processor = processor->getOptimizedCPUProcessor(OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32,
+                                                        OCIO::OPTIMIZATION_DEFAULT);
+  return impl;
+}
+
+}  // namespace
+
 std::string colour_configuration() {
   return configuration_in_use().name;
 }
@@ -179,11 +192,7 @@ ColourConversion ColourConversion::between(const std::string& from, const std::s
   if (from == kRawColourSpace || to == kRawColourSpace || from == to) return {};
   try {
     const OCIO::ConstProcessorRcPtr processor = config()->getProcessor(from.c_str(), to.c_str());
-    if (processor->isNoOp()) return {};
-    auto impl = std::make_shared<Impl>();
-    impl->processor = processor->getOptimizedCPUProcessor(OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32,
-                                                          OCIO::OPTIMIZATION_DEFAULT);
-    return ColourConversion(std::move(impl));
+    return ColourConversion(cpu_of(processor));
   } catch (const OCIO::Exception& e) {
     throw ColourSpaceError("Cannot convert from the colour space " + from + " to " + to + ": " +
                            first_line(e.what()) + ".");
@@ -209,11 +218,7 @@ ColourConversion ColourConversion::to_display() {
     transform->setDisplay(display.c_str());
     transform->setView(view.c_str());
     const OCIO::ConstProcessorRcPtr processor = c->getProcessor(transform);
-    if (processor->isNoOp()) return {};
-    auto impl = std::make_shared<Impl>();
-    impl->processor = processor->getOptimizedCPUProcessor(OCIO::BIT_DEPTH_F32, OCIO::BIT_DEPTH_F32,
-                                                          OCIO::OPTIMIZATION_DEFAULT);
-    return ColourConversion(std::move(impl));
+    return ColourConversion(cpu_of(processor));
   } catch (const OCIO::Exception& e) {
     throw ColourSpaceError("Cannot show images on the display " + display + " through its view " +
                            view + ": " + first_line(e.what()) + ".");

@@ -10,6 +10,8 @@
 //   sRGB       the sRGB transfer function (piecewise), Rec.709 primaries
 //   linear     scene-linear light, Rec.709 primaries (its scene_linear role)
 //   Rec.709    the Rec.709 camera transfer function (piecewise)
+// (the piecewise ones as OpenColorIO makes them of a power and an offset,
+// continuous at their break)
 //   Gamma 2.2  a pure power of 2.2
 // and its display "sRGB" shows linear through the sRGB view.
 #pragma once
@@ -70,8 +72,9 @@ class ColourConversion {
   // their first three.
   void apply(float* pixels, size_t count, int stride) const;
 
+  struct Impl;  // OpenColorIO's processor, opaque here
+
  private:
-  struct Impl;
   explicit ColourConversion(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
   static ColourConversion between(const std::string& from, const std::string& to);
   std::shared_ptr<const Impl> impl_;
