@@ -261,6 +261,12 @@ TEST_F(FilesTest, AnImageCutShortIsRefusedNamingTheFileInEveryFormat) {
 
     const std::string bytes = read_file(f.file);
     write_file(f.file, bytes.substr(0, bytes.size() / 2));
+    // Under LeakSanitizer: OpenImageIO's PNG reader leaks on a cut file (see
+    // tests/lsan.supp), and the suppression finds the leak by its caller only
+    // through the slow unwinder, libstdc++ having no frame pointers.
+    const char* leak_options = std::getenv("LSAN_OPTIONS");
+    const Environment slow_unwind(
+        "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":fast_unwind_on_malloc=0");
     run = morvane("render s.zy");
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node A: Cannot read the image " +
