@@ -2,8 +2,9 @@
 // The render road of `morvane render`: for each frame of a checked graph,
 // store the knobs, render each Write node's rows in parallel and write its
 // files atomically. Frames overlap as a pipeline: while frame N renders, the
-// files of frame N + 1 are read and the images of frame N - 1 are written,
-// one frame ahead and one behind at most.
+// files of frame N + 1 are read and the images of frames N - 2 and N - 1 are
+// encoded and written, one frame ahead and two behind at most, their files
+// put in place in frame order (see write_behind.h).
 #pragma once
 
 #include <functional>

@@ -113,15 +113,15 @@ TEST_F(ColourTest, AConfigurationOfTheUsersOwnIsFollowedAndListed) {
   write_file("s.zy",
              "Read { name R file a.exr colorspace double }\nWrite { name W inputs {R} "
              "file out.exr datatype float }\n");
-  const Environment ocio("OCIO", path("studio.ocio"));
-  RunResult run = morvane("render s.zy --quiet");
+  const std::string ocio = "OCIO='" + path("studio.ocio") + "'";
+  RunResult run = morvane("render s.zy --quiet", ocio);
   ASSERT_EQ(run.status, 0) << run.err;
   const ImageFile in = read_image("a.exr", "raw"), out = read_image("out.exr", "raw");
   EXPECT_FLOAT_EQ(out.plane.pixel(5, 3)[0], in.plane.pixel(5, 3)[0] / 2);
   EXPECT_FLOAT_EQ(out.plane.pixel(5, 3)[2], in.plane.pixel(5, 3)[2] / 2);
   EXPECT_FLOAT_EQ(out.plane.pixel(5, 3)[3], 1.0f) << "alpha is never converted";
 
-  run = morvane("render s.zy --set R.colorspace=sRGB");
+  run = morvane("render s.zy --set R.colorspace=sRGB", ocio);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "morvane: Node R: Cannot read the image a.exr: the colorspace knob's value "
@@ -131,7 +131,7 @@ TEST_F(ColourTest, AConfigurationOfTheUsersOwnIsFollowedAndListed) {
                 "samples.\n");
   // An 8-bit file by default wants an sRGB space, which this one lacks.
   write_file("png.zy", "Read { name R file a.exr }\nWrite { name W inputs {R} file out.png }\n");
-  run = morvane("render png.zy");
+  run = morvane("render png.zy", ocio);
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
             "morvane: Node W: Cannot write out.png: the colorspace knob is default, but "
@@ -153,8 +153,7 @@ TEST_F(ColourTest, TheHelpListsTheCompressionsAndTheBuiltInColourSpaces) {
 TEST_F(ColourTest, AConfigurationThatCannotBeReadIsNamed) {
   write_coded_image("a.exr", 8, 6);
   write_file("s.zy", "Read { name R file a.exr }\nWrite { name W inputs {R} file out.exr }\n");
-  const Environment ocio("OCIO", path("nowhere.ocio"));
-  const RunResult run = morvane("render s.zy");
+  const RunResult run = morvane("render s.zy", "OCIO='" + path("nowhere.ocio") + "'");
   EXPECT_EQ(run.status, 1);
   EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node R: Cannot read the image a.exr: "
                                              "Cannot use the colour configuration $OCIO=" +

@@ -265,9 +265,8 @@ TEST_F(FilesTest, AnImageCutShortIsRefusedNamingTheFileInEveryFormat) {
     // tests/lsan.supp), and the suppression finds the leak by its caller only
     // through the slow unwinder, libstdc++ having no frame pointers.
     const char* leak_options = std::getenv("LSAN_OPTIONS");
-    const Environment slow_unwind(
-        "LSAN_OPTIONS", std::string(leak_options ? leak_options : "") + ":fast_unwind_on_malloc=0");
-    run = morvane("render s.zy");
+    run = morvane("render s.zy", "LSAN_OPTIONS='" + std::string(leak_options ? leak_options : "") +
+                                     ":fast_unwind_on_malloc=0'");
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node A: Cannot read the image " +
                                                std::string(f.file) + ": "));

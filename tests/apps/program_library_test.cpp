@@ -149,14 +149,16 @@ TEST_F(ProgramLibraryTest, TheSequenceReportsRowsAndFilesAsItWritesThem) {
 
 TEST_F(ProgramLibraryTest, ACallbackThatThrowsStopsTheSequenceAndLeavesTheFramesBefore) {
   const auto graph = session.load(path("warp.zy"), {});
-  const morvane::CheckedRender checked = morvane::check_render(*graph, std::nullopt, "warp.zy");
+  const morvane::CheckedRender checked =
+      morvane::check_render(*graph, morvane::FrameRange{1, 4}, "warp.zy");
   // Told by the writing thread, read by the row threads.
   std::atomic<bool> first_written{false};
   morvane::SequenceOptions options;
   options.written = [&](const morvane::WrittenImage& image) {
     if (image.frame == 1) first_written = true;
   };
-  // Once frame 1 is in place, during frame 2's rows or frame 3's.
+  // Once frame 1 is in place: two frames are written behind the one that
+  // renders at most, so during frame 3's rows or frame 4's.
   options.rows = [&](int, int) {
     if (first_written) throw std::runtime_error("stopped by the caller");
   };
@@ -168,9 +170,10 @@ TEST_F(ProgramLibraryTest, ACallbackThatThrowsStopsTheSequenceAndLeavesTheFrames
   }
   const std::vector<std::string> left = files();
   EXPECT_THAT(left, ::testing::Contains("out.0001.exr"));
-  EXPECT_THAT(left, ::testing::Not(::testing::Contains("out.0003.exr")));
+  EXPECT_THAT(left, ::testing::Not(::testing::Contains("out.0004.exr")));
   for (const std::string& file : left)  // nothing half-written under another name
-    EXPECT_THAT(file, ::testing::AnyOf("a.exr", "warp.zy", "out.0001.exr", "out.0002.exr"));
+    EXPECT_THAT(
+        file, ::testing::AnyOf("a.exr", "warp.zy", "out.0001.exr", "out.0002.exr", "out.0003.exr"));
 }
 
 // Messages a caller collects, as a host program that shows them its own way.

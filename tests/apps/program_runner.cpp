@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -88,20 +87,6 @@ void ProgramTest::write_coded_image(const std::string& name, int width, int heig
 
 ImageFile ProgramTest::read_image(const std::string& name, const std::string& colour_space) const {
   return Zy::Host::read_image(path(name), colour_space);
-}
-
-Environment::Environment(const char* name, const std::string& value) : name_(name) {
-  const char* was = std::getenv(name);
-  had_ = was != nullptr;
-  if (had_) was_ = was;
-  setenv(name, value.c_str(), 1);
-}
-
-Environment::~Environment() {
-  if (had_)
-    setenv(name_, was_.c_str(), 1);
-  else
-    unsetenv(name_);
 }
 
 std::string curve_text(const std::vector<std::pair<double, double>>& points) {

@@ -58,21 +58,6 @@ class ProgramTest : public ::testing::Test {
   std::filesystem::path folder_;
 };
 
-// Sets an environment variable for the programs a test runs, while it
-// lives, and puts back what was there.
-class Environment {
- public:
-  Environment(const char* name, const std::string& value);
-  ~Environment();
-  Environment(const Environment&) = delete;
-  Environment& operator=(const Environment&) = delete;
-
- private:
-  const char* name_;
-  bool had_ = false;
-  std::string was_;
-};
-
 // Text of a curve knob with one closed curve through `points` (x, y pairs,
 // no tangents) and no keyshapes, as the knob's reader takes it.
 std::string curve_text(const std::vector<std::pair<double, double>>& points);
