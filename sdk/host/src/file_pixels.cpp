@@ -2,8 +2,7 @@
 // Rows from files into planes, and bands of frames to encoders.
 #include "file_pixels.h"
 
-#include <tbb/blocked_range.h>
-#include <tbb/parallel_for.h>
+#include "parallel_rows.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -13,20 +12,16 @@ namespace Zy::Host {
 
 namespace {
 
-// Pixels converted per task: conversions of large images run on every core.
-constexpr size_t kPixelsPerTask = size_t{1} << 15;
-
 // Converts `rows` rows of `width` pixels of `stride` floats each, starting
-// at `first`, on as many threads as it pays.
+// at `first`, on every core: conversions of large images cost.
 void convert_rows(float* first, size_t rows, size_t width, int stride,
                   const ColourConversion& conversion) {
   if (!conversion.converts() || rows == 0) return;
   const size_t row_values = width * static_cast<size_t>(stride);
-  const size_t grain = std::max<size_t>(1, kPixelsPerTask / std::max<size_t>(width, 1));
-  tbb::parallel_for(
-      tbb::blocked_range<size_t>(0, rows, grain), [&](const tbb::blocked_range<size_t>& part) {
-        conversion.apply(first + part.begin() * row_values, part.size() * width, stride);
-      });
+  Image::detail::parallel_rows(0, static_cast<int>(rows), [&](int y, int end) {
+    conversion.apply(first + static_cast<size_t>(y) * row_values,
+                     static_cast<size_t>(end - y) * width, stride);
+  });
 }
 
 }  // namespace

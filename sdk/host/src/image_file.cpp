@@ -8,7 +8,6 @@
 #include <OpenImageIO/imageio.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <cerrno>
 #include <climits>
@@ -67,10 +66,23 @@ uint64_t bytes_to_read(uint64_t pixels, int channels) {
   return pixels * (4 + static_cast<uint64_t>(channels)) * sizeof(float);
 }
 
+// Under ThreadSanitizer the image libraries code files on the calling
+// thread: their thread pools (OpenImageIO's and OpenEXR's) are not built with
+// the sanitizer, so every value their workers decoded would look like a race
+// when read, and the sanitizer would spend minutes on one large image
+// checking each. Elsewhere the pools code a file's blocks on every core.
+void choose_library_threads() {
+#if defined(__SANITIZE_THREAD__)
+  static const bool chosen = OIIO::attribute("threads", 1) && OIIO::attribute("exr_threads", -1);
+  static_cast<void>(chosen);
+#endif
+}
+
 // Images are opened only when they are regular files whose header claims a
 // size that fits the limits: a header is not trusted, and a device or a pipe
 // could be read without end.
 std::unique_ptr<OIIO::ImageInput> open_input(const std::string& path) {
+  choose_library_threads();
   struct stat status {};
   if (::stat(path.c_str(), &status) != 0) {
     if (errno == ENOENT) throw ImageFileError("Cannot read the image " + path + ": no such file.");
@@ -341,6 +353,7 @@ std::vector<unsigned char> encode_image(const std::string& path, const ImagePlan
                                         int height, const WriteSettings& settings,
                                         const WriteCheckpoint& checkpoint) {
   check_writable(path, settings);
+  choose_library_threads();
   auto out = OIIO::ImageOutput::create(path);
   const SampleType type = written_type(path, settings.type);
   const ColourConversion conversion =
