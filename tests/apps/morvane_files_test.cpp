@@ -263,10 +263,16 @@ TEST_F(FilesTest, AnImageCutShortIsRefusedNamingTheFileInEveryFormat) {
     write_file(f.file, bytes.substr(0, bytes.size() / 2));
     // Under LeakSanitizer: OpenImageIO's PNG reader leaks on a cut file (see
     // tests/lsan.supp), and the suppression finds the leak by its caller only
-    // through the slow unwinder, libstdc++ having no frame pointers.
-    const char* leak_options = std::getenv("LSAN_OPTIONS");
-    run = morvane("render s.zy", "LSAN_OPTIONS='" + std::string(leak_options ? leak_options : "") +
-                                     ":fast_unwind_on_malloc=0'");
+    // through the slow unwinder, libstdc++ having no frame pointers. After
+    // its HDR reader refused a cut file, with paths as long as this test's,
+    // the sanitizer's own tracer crashes at exit: there the leak check is off.
+    const auto options = [](const char* name, const std::string& more) {
+      const char* now = std::getenv(name);
+      return std::string(name) + "='" + (now ? now : "") + more + "' ";
+    };
+    const bool hdr = std::string(f.file) == "cut.hdr";
+    run = morvane("render s.zy", options("LSAN_OPTIONS", ":fast_unwind_on_malloc=0") +
+                                     (hdr ? options("ASAN_OPTIONS", ":detect_leaks=0") : ""));
     EXPECT_EQ(run.status, 1);
     EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node A: Cannot read the image " +
                                                std::string(f.file) + ": "));
