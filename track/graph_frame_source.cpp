@@ -75,10 +75,12 @@ void GraphFrameSource::read_ahead() {
   while (planned_ < plan_.size() && ahead_.size() < static_cast<size_t>(read_ahead_depth())) {
     Ahead frame{plan_[planned_++], {}};
     for (Zy::Host::ReadOp* read : reads_) {
-      // The name is taken here, on the graph's thread; the decoding thread
-      // sees only the name.
+      // The name and colour space are taken here, on the graph's thread; the
+      // decoding thread sees only them.
       std::string path = read->file_for_frame(frame.frame);
-      auto image = std::async(std::launch::async, [path] { return Zy::Host::read_image(path); });
+      auto image = std::async(std::launch::async, [path, space = read->colorspace] {
+        return Zy::Host::read_image(path, space);
+      });
       frame.files.push_back({read, std::move(path), std::move(image)});
     }
     ahead_.push_back(std::move(frame));
