@@ -19,14 +19,28 @@ using namespace Zy::Host;
 
 constexpr int kWidth = 3840, kHeight = 2160;
 
-fs::path folder() {
-  static const fs::path made = [] {
-    const fs::path f =
-        fs::temp_directory_path() / ("morvane-image-bench-" + std::to_string(getpid()));
-    fs::create_directories(f);
-    return f;
-  }();
-  return made;
+// The scratch folder, removed when the program ends.
+class Scratch {
+ public:
+  Scratch()
+      : path_(fs::temp_directory_path() / ("morvane-image-bench-" + std::to_string(getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+const fs::path& folder() {
+  static const Scratch scratch;
+  return scratch.path();
 }
 
 // A frame of linear light with detail in every channel.
@@ -100,12 +114,4 @@ BENCHMARK(BM_Encode4K)->DenseRange(0, 6)->Unit(benchmark::kMillisecond)->UseReal
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  std::error_code ec;
-  fs::remove_all(folder(), ec);
-  return 0;
-}
+BENCHMARK_MAIN();

@@ -263,13 +263,11 @@ void BM_Sequence1080pItk(benchmark::State& state) {
 }
 BENCHMARK(BM_Sequence1080pItk)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-// Three 4K frames through the program on 1 to all cores.
-void BM_Sequence4KProcess(benchmark::State& state) {
-  const Sequence& s = sequence(3840, 2160);
-  const std::string args =
-      "render '" + s.script + "' --quiet --frames 1-3 --threads " + std::to_string(state.range(0));
+// Times `morvane render SCRIPT --quiet --frames 1-3` and more `args`, per frame.
+void time_three_frames(benchmark::State& state, const std::string& script,
+                       const std::string& args) {
   for (auto _ : state) {
-    const double seconds = run_program(args);
+    const double seconds = run_program("render '" + script + "' --quiet --frames 1-3" + args);
     if (seconds < 0) {
       state.SkipWithError("morvane render failed");
       return;
@@ -278,6 +276,12 @@ void BM_Sequence4KProcess(benchmark::State& state) {
   }
   state.counters["s/frame"] = benchmark::Counter(
       3.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// Three 4K frames through the program on 1 to all cores.
+void BM_Sequence4KProcess(benchmark::State& state) {
+  time_three_frames(state, sequence(3840, 2160).script,
+                    " --threads " + std::to_string(state.range(0)));
 }
 BENCHMARK(BM_Sequence4KProcess)
     ->Arg(1)
@@ -298,16 +302,7 @@ void BM_Sequence4KCompression(benchmark::State& state) {
   const Sequence& s = sequence(3840, 2160);
   const std::string script = (s.folder / ("seq-" + compression + ".zy")).string();
   std::ofstream(script) << script_text(3840, 2160, compression);
-  for (auto _ : state) {
-    const double seconds = run_program("render '" + script + "' --quiet --frames 1-3");
-    if (seconds < 0) {
-      state.SkipWithError("morvane render failed");
-      return;
-    }
-    state.SetIterationTime(seconds);
-  }
-  state.counters["s/frame"] = benchmark::Counter(
-      3.0, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  time_three_frames(state, script, "");
 }
 BENCHMARK(BM_Sequence4KCompression)
     ->DenseRange(0, 6)

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "Zy/Host/AtomicFile.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -21,16 +22,8 @@ namespace fs = std::filesystem;
 using namespace Zy::Host;
 using ::testing::ElementsAre;
 
-class AtomicFileTest : public ::testing::Test {
+class AtomicFileTest : public test::ScratchFolderTest {
  protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("morvane-atomic-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
   std::vector<std::string> names() const {
     std::vector<std::string> found;
     for (const auto& entry : fs::directory_iterator(folder_))
@@ -42,8 +35,17 @@ class AtomicFileTest : public ::testing::Test {
     std::ifstream in(folder_ / name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
   }
-  fs::path folder_;
 };
+
+// The message with which the writer refuses `path`, or "written".
+std::string refusal(const fs::path& path) {
+  try {
+    write_file_atomically(path.string(), {'n', 'e', 'w'});
+  } catch (const FileWriteError& e) {
+    return e.what();
+  }
+  return "written";
+}
 
 TEST_F(AtomicFileTest, WritersOfOneFileAtOnceNeverMixTheirBytes) {
   // Temporary names made from the process id would be shared by these
@@ -80,13 +82,8 @@ TEST_F(AtomicFileTest, AnAbandonedWriteLeavesTheOldFileAndNoTemporary) {
 
 TEST_F(AtomicFileTest, AFailedWriteNamesTheFinalFileAndTheReason) {
   fs::create_directory(folder_ / "taken.png");  // a folder where the file would go
-  try {
-    write_file_atomically((folder_ / "taken.png").string(), {'x'});
-    FAIL() << "no error";
-  } catch (const FileWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write " + (folder_ / "taken.png").string() +
-                                         ": it is a folder, not a regular file.");
-  }
+  EXPECT_EQ(refusal(folder_ / "taken.png"),
+            "Cannot write " + path("taken.png") + ": it is a folder, not a regular file.");
   EXPECT_THAT(names(), ElementsAre("taken.png"));
 }
 
@@ -123,21 +120,16 @@ TEST_F(AtomicFileTest, AFolderADeviceAPipeOrASocketIsRefusedAndLeftAsItWas) {
     }
     const mode_t before = mode_of(target);
     fs::create_symlink("../target.zy", link);
-    for (const fs::path& path : {target, link}) {
+    for (const fs::path& named : {target, link}) {
       const std::string expected =
-          path == target
+          named == target
               ? "Cannot write " + target.string() + ": it is " + kind + ", not a regular file."
               : "Cannot write " + link.string() + ": its symbolic link leads to " +
                     (folder_ / "sub" / "../target.zy").string() + ", which is " + kind +
                     ", not a regular file.";
-      try {
-        write_file_atomically(path.string(), {'n', 'e', 'w'});
-        ADD_FAILURE() << "no error for " << path;
-      } catch (const FileWriteError& e) {
-        EXPECT_EQ(std::string(e.what()), expected);
-      }
-      EXPECT_THROW(check_output_file(path.string()), FileWriteError);
-      EXPECT_THROW(check_output_folder(path.string()), FileWriteError);
+      EXPECT_EQ(refusal(named), expected);
+      EXPECT_THROW(check_output_file(named.string()), FileWriteError);
+      EXPECT_THROW(check_output_folder(named.string()), FileWriteError);
     }
     EXPECT_EQ(mode_of(target), before) << "the target was replaced";
     EXPECT_TRUE(S_ISLNK(mode_of(link)));
@@ -169,13 +161,9 @@ TEST_F(AtomicFileTest, ALinkStaysALinkAndTheFileItLeadsToIsWritten) {
   // Links in a loop are refused.
   fs::create_symlink("loop-b.zy", folder_ / "loop-a.zy");
   fs::create_symlink("loop-a.zy", folder_ / "loop-b.zy");
-  try {
-    write_file_atomically((folder_ / "loop-a.zy").string(), {'x'});
-    FAIL() << "no error";
-  } catch (const FileWriteError& e) {
-    EXPECT_EQ(std::string(e.what()), "Cannot write " + (folder_ / "loop-a.zy").string() +
-                                         ": its symbolic links form a loop or a chain too long.");
-  }
+  EXPECT_EQ(refusal(folder_ / "loop-a.zy"),
+            "Cannot write " + path("loop-a.zy") +
+                ": its symbolic links form a loop or a chain too long.");
 }
 
 TEST_F(AtomicFileTest, AReplacedFileKeepsItsModeAndANewOneTakesTheUmask) {

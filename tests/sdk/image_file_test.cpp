@@ -12,25 +12,14 @@
 #include <filesystem>
 
 #include "Zy/Host/ImageFile.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Zy::Host;
 
-class ImageFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("morvane-image-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-  fs::path folder_;
-};
+using ImageFileTest = test::ScratchFolderTest;
 
 WriteSettings settings(SampleType type, const std::string& colour_space,
                        const std::string& compression = "") {

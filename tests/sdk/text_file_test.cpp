@@ -11,25 +11,14 @@
 #include <fstream>
 
 #include "Zy/Host/TextFile.h"
+#include "scratch_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace Zy::Host;
 
-class TextFileTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    folder_ = fs::temp_directory_path() /
-              ("morvane-text-" + std::to_string(getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(folder_);
-    fs::create_directories(folder_);
-  }
-  void TearDown() override { fs::remove_all(folder_); }
-  std::string path(const std::string& name) const { return (folder_ / name).string(); }
-  fs::path folder_;
-};
+using TextFileTest = test::ScratchFolderTest;
 
 std::string refusal(const std::string& path, uint64_t max_bytes = kMaxTextFileBytes) {
   try {
