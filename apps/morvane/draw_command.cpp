@@ -191,10 +191,10 @@ int run_draw(const DrawRequest& request) {
     OffscreenGL gl(viewer.width(), viewer.height());
     viewer.draw();
     // The picture is what the display shows: its values are written as they are.
-    WriteSettings picture;
-    picture.colour_space = kRawColourSpace;
+    WriteSettings as_shown;
+    as_shown.colour_space = kRawColourSpace;
     write_image(request.output, picture_plane(gl.read_rgba(), gl.width(), gl.height()), gl.width(),
-                gl.height(), picture);
+                gl.height(), as_shown);
     // Saved last: a draw that fails leaves the script as it was.
     if (!request.save.empty()) save_script(*graph, request.save);
     return 0;

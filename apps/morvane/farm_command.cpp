@@ -13,13 +13,13 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <map>
 #include <optional>
 #include <set>
 #include <sstream>
 
+#include "Zy/Host/AtomicFile.h"
 #include "Zy/Host/TextFile.h"
 #include "farm_batch_script.h"
 #include "farm_chunks.h"
@@ -170,9 +170,13 @@ class BatchFile {
       throw std::runtime_error("Cannot write the batch script in " + folder.string() + ".");
     close(fd);
     path_ = name;
-    std::ofstream out(path_, std::ios::binary | std::ios::trunc);
-    out << text;
-    if (!out.flush()) throw std::runtime_error("Cannot write the batch script " + path_ + ".");
+    try {
+      Zy::Host::write_file_atomically(path_, std::vector<unsigned char>(text.begin(), text.end()));
+    } catch (...) {
+      std::error_code ec;
+      fs::remove(path_, ec);
+      throw;
+    }
   }
   ~BatchFile() {
     std::error_code ec;

@@ -328,6 +328,15 @@ TEST_F(FilesTest, AFolderADeviceOrAPipeIsNeverWrittenOver) {
          "morvane: Cannot write out/link.png: its symbolic link leads to out/special.png, which "
          "is " +
              reason},
+        // The scripts that track, suggest and new save.
+        {"track s.zy --node M --knob srcgrid --frames 1-2 --save out/special.png",
+         "morvane: Cannot write out/special.png: it is " + reason},
+        {"suggest s.zy --node M --save out/link.png",
+         "morvane: Cannot write out/link.png: its symbolic link leads to out/special.png, which "
+         "is " +
+             reason},
+        {"new a.exr a.exr -o out/special.png --force",
+         "morvane: Cannot write out/special.png: it is " + reason},
     };
     write_file("s.zy", "Read { name A file a.exr }\nWrite { name W inputs {A} file out.png }\n");
     for (const Case& c : cases) {
@@ -386,13 +395,13 @@ TEST_F(FilesTest, ATextFileThatIsNoRegularFileIsRefusedAtOnce) {
       {"render pipe", "morvane: Cannot read the script pipe: it is not a regular file.\n"},
       {"script folder", "morvane: Cannot read the script folder: it is a folder.\n"},
       {"script huge", "morvane: Cannot read the script huge" + too_long},
-      {"draw s.zy -o pic.png --node A --events pipe",
+      {"draw s.zy -o pic.png --node A --save saved.zy --events pipe",
        "morvane: Cannot read the events file pipe: it is not a regular file.\n"},
-      {"draw s.zy -o pic.png --node A --events folder",
+      {"draw s.zy -o pic.png --node A --save saved.zy --events folder",
        "morvane: Cannot read the events file folder: it is a folder.\n"},
-      {"draw s.zy -o pic.png --node A --events /dev/zero",
+      {"draw s.zy -o pic.png --node A --save saved.zy --events /dev/zero",
        "morvane: Cannot read the events file /dev/zero: it is not a regular file.\n"},
-      {"draw s.zy -o pic.png --node A --events huge",
+      {"draw s.zy -o pic.png --node A --save saved.zy --events huge",
        "morvane: Cannot read the events file huge" + too_long},
   };
   for (const Case& c : cases) {
@@ -401,6 +410,7 @@ TEST_F(FilesTest, ATextFileThatIsNoRegularFileIsRefusedAtOnce) {
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.err);
   }
+  // Neither the picture nor the script was saved.
   EXPECT_THAT(files(), ElementsAre("a.exr", "huge", "s.zy"));
 }
 

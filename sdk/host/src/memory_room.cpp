@@ -6,8 +6,9 @@
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
+
+#include "Zy/Host/TextFile.h"
 
 namespace Zy::Host {
 
@@ -20,7 +21,13 @@ double machine_bytes() {
 
 // A field of /proc/self/status in bytes ("VmData:   123 kB"), 0 if unknown.
 double status_bytes(const std::string& field) {
-  std::ifstream status("/proc/self/status");
+  std::string table;
+  try {
+    table = read_text_file("/proc/self/status", "process status");
+  } catch (const TextFileError&) {
+    return 0.0;
+  }
+  std::istringstream status(table);
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field + ":", 0) != 0) continue;
     std::istringstream in(line.substr(field.size() + 1));
