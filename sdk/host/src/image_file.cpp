@@ -14,10 +14,9 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 
 #include "Zy/Host/AtomicFile.h"
-#include "Zy/Host/TextFile.h"
+#include "Zy/Host/MemoryRoom.h"
 #include "file_pixels.h"
 
 namespace Zy::Host {
@@ -41,23 +40,6 @@ std::string lower_extension(const std::string& path) {
   std::transform(ext.begin(), ext.end(), ext.begin(),
                  [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return ext;
-}
-
-// Memory the system could still give, from /proc/meminfo; 0 when unknown.
-uint64_t available_memory() {
-  std::string table;
-  try {
-    table = read_text_file("/proc/meminfo", "memory table");
-  } catch (const TextFileError&) {
-    return 0;
-  }
-  std::istringstream info(table);
-  std::string key;
-  uint64_t kilobytes = 0;
-  std::string unit;
-  while (info >> key >> kilobytes >> unit)
-    if (key == "MemAvailable:") return kilobytes * 1024;
-  return 0;
 }
 
 // What a read of the whole image needs: the float RGBA plane and the file's

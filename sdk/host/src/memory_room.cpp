@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: Apache-2.0
-// The memory room from sysconf, getrlimit and /proc/self/status.
+// The memory room from sysconf, getrlimit and /proc/self/status; the memory
+// available from /proc/meminfo.
 #include "Zy/Host/MemoryRoom.h"
 
 #include <sys/resource.h>
@@ -19,15 +20,18 @@ double machine_bytes() {
   return pages > 0 && page > 0 ? static_cast<double>(pages) * static_cast<double>(page) : INFINITY;
 }
 
+// A table of /proc as text, empty when it cannot be read.
+std::string system_table(const char* path) {
+  try {
+    return read_text_file(path, "system table");
+  } catch (const TextFileError&) {
+    return "";
+  }
+}
+
 // A field of /proc/self/status in bytes ("VmData:   123 kB"), 0 if unknown.
 double status_bytes(const std::string& field) {
-  std::string table;
-  try {
-    table = read_text_file("/proc/self/status", "process status");
-  } catch (const TextFileError&) {
-    return 0.0;
-  }
-  std::istringstream status(table);
+  std::istringstream status(system_table("/proc/self/status"));
   for (std::string line; std::getline(status, line);) {
     if (line.rfind(field + ":", 0) != 0) continue;
     std::istringstream in(line.substr(field.size() + 1));
@@ -56,6 +60,15 @@ MemoryRoom memory_room() {
   const double space = room_under(RLIMIT_AS, "VmSize");
   if (space < room.bytes) room.bytes = space, room.bound = MemoryRoom::Bound::AddressSpaceLimit;
   return room;
+}
+
+uint64_t available_memory() {
+  std::istringstream info(system_table("/proc/meminfo"));
+  std::string key, unit;
+  uint64_t kilobytes = 0;
+  while (info >> key >> kilobytes >> unit)
+    if (key == "MemAvailable:") return kilobytes * 1024;
+  return 0;
 }
 
 std::string MemoryRoom::describe() const {

@@ -4,6 +4,7 @@
 // allocation, in swapping or in the kernel killing the process.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "Zy/Host/ApiNames.h"
@@ -25,6 +26,10 @@ struct MemoryRoom {
 // address space limit (ulimit -d, ulimit -v) leaves less room beyond what the
 // process holds now.
 MemoryRoom memory_room();
+
+// The memory the system could still give without swapping (MemAvailable of
+// /proc/meminfo) in bytes; 0 when unknown.
+uint64_t available_memory();
 
 // "7.0 GB", "44703483582 GB": one decimal below 100 GB.
 std::string gigabytes(double bytes);
