@@ -4,8 +4,10 @@
 // they say, are saved only when set, and a configuration of the user's own
 // ($OCIO) is followed and listed.
 #include <gmock/gmock.h>
+#include <sys/stat.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "program_runner.h"
 
@@ -153,12 +155,27 @@ TEST_F(ColourTest, TheHelpListsTheCompressionsAndTheBuiltInColourSpaces) {
 TEST_F(ColourTest, AConfigurationThatCannotBeReadIsNamed) {
   write_coded_image("a.exr", 8, 6);
   write_file("s.zy", "Read { name R file a.exr }\nWrite { name W inputs {R} file out.exr }\n");
-  const RunResult run = morvane("render s.zy", "OCIO='" + path("nowhere.ocio") + "'");
-  EXPECT_EQ(run.status, 1);
-  EXPECT_THAT(run.err, ::testing::StartsWith("morvane: Node R: Cannot read the image a.exr: "
-                                             "Cannot use the colour configuration $OCIO=" +
-                                             path("nowhere.ocio") + ": "));
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+  // A folder or a pipe no one writes to is refused at once, as every text
+  // file the program reads.
+  std::filesystem::create_directory(path("folder.ocio"));
+  ASSERT_EQ(mkfifo(path("pipe.ocio").c_str(), 0644), 0);
+  struct Case {
+    std::string file, reason;
+  };
+  const std::vector<Case> cases = {
+      {"nowhere.ocio", "No such file or directory"},
+      {"folder.ocio", "it is a folder"},
+      {"pipe.ocio", "it is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    const RunResult run = morvane("render s.zy", "OCIO='" + path(c.file) + "'", 60);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "morvane: Node R: Cannot read the image a.exr: Cannot use the colour "
+              "configuration $OCIO=" +
+                  path(c.file) + ": " + c.reason + ".\n");
+  }
   EXPECT_THAT(files(), ::testing::ElementsAre("a.exr", "s.zy"));
 }
 

@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <sstream>
+
+#include "Zy/Host/TextFile.h"
 
 namespace Zy::Host {
 
@@ -97,13 +100,22 @@ const Configuration& configuration_in_use() {
     const char* file = std::getenv("OCIO");
     try {
       if (file && *file) {
+        // Read as every text file is (a folder or a pipe in $OCIO is refused
+        // at once), its relative paths taken from its own folder.
         c.name = std::string("the colour configuration $OCIO=") + file;
-        c.config = OCIO::Config::CreateFromFile(file);
+        std::istringstream text(read_text_file(file, "colour configuration"));
+        OCIO::ConfigRcPtr from_file = OCIO::Config::CreateFromStream(text)->createEditableCopy();
+        const std::string folder = std::filesystem::absolute(file).parent_path().string();
+        from_file->setWorkingDir(folder.c_str());
+        c.config = from_file;
       } else {
         c.name = "the built-in colour configuration";
         std::istringstream text(kBuiltInConfiguration);
         c.config = OCIO::Config::CreateFromStream(text);
       }
+    } catch (const TextFileError& e) {
+      c.config = nullptr;
+      c.error = e.reason();
     } catch (const OCIO::Exception& e) {
       c.config = nullptr;
       c.error = first_line(e.what());

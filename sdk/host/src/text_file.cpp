@@ -36,7 +36,7 @@ std::string size_text(uint64_t bytes) {
 
 std::string read_text_file(const std::string& path, const std::string& what, uint64_t max_bytes) {
   auto fail = [&](const std::string& reason) {
-    throw TextFileError("Cannot read the " + what + " " + path + ": " + reason + ".");
+    throw TextFileError("Cannot read the " + what + " " + path + ": " + reason + ".", reason);
   };
   auto check = [&](const struct stat& status) {
     if (S_ISDIR(status.st_mode)) fail("it is a folder");

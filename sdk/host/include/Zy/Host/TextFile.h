@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "Zy/Host/ApiNames.h"
 #include "Zy/Image/Error.h"
@@ -15,7 +16,13 @@ namespace Zy::Host {
 
 class TextFileError : public Error {
  public:
-  using Error::Error;
+  TextFileError(const std::string& message, std::string reason)
+      : Error(message), reason_(std::move(reason)) {}
+  // Why, without the file: "it is a folder".
+  const std::string& reason() const { return reason_; }
+
+ private:
+  std::string reason_;
 };
 
 // The longest text file read: 256 MB, far above any script or events file
