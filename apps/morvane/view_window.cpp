@@ -33,6 +33,7 @@ ViewWindow::ViewWindow(const std::string& title, int width, int height) {
     throw std::runtime_error("cannot open a window (is DISPLAY set?): " + last_glfw_error() + ".");
   glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 2);
   glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
+  glfwWindowHint(GLFW_SRGB_CAPABLE, GLFW_TRUE);  // the preview blends in linear light
   window_ = glfwCreateWindow(std::max(width, kMinWidth), std::max(height, kMinHeight),
                              title.c_str(), nullptr, nullptr);
   if (!window_) {

@@ -427,7 +427,7 @@ TEST_F(DrawTest, TheShowModeHidesACurveSetAsInTheWindow) {
     EXPECT_THAT(dstgrid, HasSubstr(std::string("1 7 0 0\n        ") +
                                    (both ? "50.5 150.5 " : "40.5 159.5 ")));
     // Where the dragged point is then, and its curve from there on.
-    const Zy::Host::ImageFile picture = read_image("view.png");
+    const Zy::Host::ImageFile picture = read_image("view.png", "raw");
     EXPECT_EQ(rgb(picture, both ? 50 : 40, both ? 150 : 159) == destination_colour, both);
   }
 }

@@ -209,25 +209,29 @@ TEST_F(ViewerImages, TexturesThePreviewGeometryWithTheInputImageThroughItsUv) {
 }
 
 // A morph's blend lays one mesh for each photograph: the second, with an
-// opacity, shows over the first as their mix; each takes the image of its
-// own source, and a mesh whose source has no image is left out.
+// opacity, shows over the first as their mix in linear light, as the render
+// mixes them; each takes the image of its own source, and a mesh whose
+// source has no image is left out.
 TEST_F(ViewerImages, BlendsASecondPreviewOverTheFirstByItsAlpha) {
   op().show_preview = true;
   op().geo().second_alpha = 0.25f;
   viewer.set_view(1.0f, Vector2(4.0f, 3.0f));
   viewer.set_input_image(second(), flat_image(1.0f, 0.0f, 0.0f), Box(0, 0, kWidth, kHeight));
   // The first source has no image: its mesh is left out, and the second
-  // shows over the background (0x33 grey).
-  EXPECT_EQ(pixel_after_draw(4 + 2, 3 + 2), (std::array<int, 3>{102, 38, 38}));
+  // shows over the background (0x33 grey): 0.75 of its linear 0.033 and
+  // 0.25 of the red's 1.
+  const int grey = code_of(0.75 * linear_of(0x33));
+  EXPECT_EQ(pixel_after_draw(4 + 2, 3 + 2),
+            (std::array<int, 3>{code_of(0.75 * linear_of(0x33) + 0.25), grey, grey}));
 
   viewer.set_input_image(first(), coded_image(), Box(0, 0, kWidth, kHeight));
   pixel_after_draw(0, 0);
   for (int y = 0; y < kHeight; ++y)
     for (int x = 0; x < kWidth; ++x) {
       const std::array<int, 3> under = coded(kWidth - 1 - x, y), got = pixel(4 + x, 3 + y);
-      const std::array<float, 3> over{255.0f, 0.0f, 0.0f};
+      const std::array<double, 3> over{1.0, 0.0, 0.0};
       for (int c = 0; c < 3; ++c)
-        EXPECT_LE(std::abs(got[c] - (0.75f * under[c] + 0.25f * over[c])), 1.5f)
+        EXPECT_LE(std::abs(got[c] - code_of(0.75 * linear_of(under[c]) + 0.25 * over[c])), 1)
             << "image pixel " << x << ", " << y << " channel " << c;
     }
 }
@@ -239,8 +243,8 @@ TEST_F(ViewerImages, ShowsOneChannelAsGrey) {
   viewer.set_view(1.0f, Vector2(0.0f, 0.0f));
   const std::array<int, 3> c = coded(3, 2);
   // Luminance is weighed in linear light, then shown through the view.
-  const int luminance = code_of(0.2126f * linear_of(c[0]) + 0.7152f * linear_of(c[1]) +
-                                0.0722f * linear_of(c[2]));
+  const int luminance =
+      code_of(0.2126f * linear_of(c[0]) + 0.7152f * linear_of(c[1]) + 0.0722f * linear_of(c[2]));
   const struct {
     ShownChannels channels;
     int grey;

@@ -103,7 +103,8 @@ void OffscreenGL::make_framebuffer() {
   if (!framebuffer_) ::glGenFramebuffers(1, &framebuffer_);
   if (!colour_buffer_) ::glGenRenderbuffers(1, &colour_buffer_);
   ::glBindRenderbuffer(GL_RENDERBUFFER, colour_buffer_);
-  ::glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width_, height_);
+  // sRGB codes, as a display holds them: the preview blends in linear light.
+  ::glRenderbufferStorage(GL_RENDERBUFFER, GL_SRGB8_ALPHA8, width_, height_);
   ::glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
   ::glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER,
                               colour_buffer_);

@@ -4,7 +4,9 @@
 
 // OpenGL is called as ::glName: the plug-in API's drawing layer of the same
 // names (Zy/Image/GL.h) is visible in this namespace.
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -18,6 +20,18 @@
 namespace Zy::Host {
 
 namespace {
+
+// Whether what is drawn to holds sRGB codes that OpenGL can blend in linear
+// light (GL_FRAMEBUFFER_SRGB), as the offscreen picture and the window ask.
+bool srgb_framebuffer() {
+  GLint bound = 0;
+  ::glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
+  GLint encoding = GL_LINEAR;
+  ::glGetFramebufferAttachmentParameteriv(GL_FRAMEBUFFER,
+                                          bound ? GL_COLOR_ATTACHMENT0 : GL_BACK_LEFT,
+                                          GL_FRAMEBUFFER_ATTACHMENT_COLOR_ENCODING, &encoding);
+  return ::glGetError() == GL_NO_ERROR && encoding == GL_SRGB;
+}
 
 uint8_t to_byte(float v) {
   if (!(v > 0.0f)) return 0;  // also a NaN
@@ -87,9 +101,10 @@ ViewerImages::~ViewerImages() {
   for (auto& [source, texture] : inputs_) texture.release();
 }
 
-void ViewerImages::Texture::upload(bool smooth, ShownChannels channels) {
-  if (!dirty) return;
+void ViewerImages::Texture::upload(bool smooth, ShownChannels channels, bool srgb) {
+  if (!dirty && srgb == srgb_codes) return;
   dirty = false;
+  srgb_codes = srgb;
   if (plane.box().empty()) return;
   if (!name) ::glGenTextures(1, &name);
   ::glBindTexture(GL_TEXTURE_2D, name);
@@ -100,8 +115,8 @@ void ViewerImages::Texture::upload(bool smooth, ShownChannels channels) {
   ::glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   ::glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   const std::vector<uint8_t> bytes = rgba_bytes(plane, channels);
-  ::glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, plane.box().w(), plane.box().h(), 0, GL_RGBA,
-                 GL_UNSIGNED_BYTE, bytes.data());
+  ::glTexImage2D(GL_TEXTURE_2D, 0, srgb ? GL_SRGB8_ALPHA8 : GL_RGBA8, plane.box().w(),
+                 plane.box().h(), 0, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
 }
 
 void ViewerImages::Texture::release() {
@@ -139,7 +154,7 @@ void ViewerImages::set_channels(ShownChannels channels) {
 }
 
 void ViewerImages::draw_output() {
-  output_.upload(false, channels_);
+  output_.upload(false, channels_, false);
   const Box& b = output_.plane.box();
   if (b.empty() || !output_.name) return;
   const float s = output_proxy_;
@@ -156,6 +171,10 @@ void ViewerImages::draw_output() {
 }
 
 void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
+  // The meshes are filtered and blended in linear light, as the render mixes
+  // its images, where the framebuffer allows; their codes stay as shown.
+  const bool linear_light = srgb_framebuffer();
+  if (linear_light) ::glEnable(GL_FRAMEBUFFER_SRGB);
   for (GeoOp* op : geometry) {
     GeometryList& list = op->geometry();
     for (int o = 0; o < list.objects(); ++o) {
@@ -165,11 +184,12 @@ void ViewerImages::draw_preview(const std::vector<GeoOp*>& geometry) {
       const auto found = inputs_.find(source);
       if (!source || found == inputs_.end()) continue;
       Texture& texture = found->second;
-      texture.upload(true, channels_);
+      texture.upload(true, channels_, linear_light);
       if (texture.plane.box().empty() || !texture.name || texture.uv_area.empty()) continue;
       draw_object(object, texture);
     }
   }
+  if (linear_light) ::glDisable(GL_FRAMEBUFFER_SRGB);
 }
 
 void ViewerImages::draw_object(GeoInfo& object, Texture& texture) {

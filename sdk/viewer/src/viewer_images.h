@@ -49,9 +49,11 @@ class ViewerImages {
   struct Texture {
     ImagePlane plane;
     bool dirty = false;
-    unsigned name = 0;  // OpenGL texture name, 0 before the first upload
-    Box uv_area;        // what texture coordinates 0 to 1 span (inputs)
-    void upload(bool smooth, ShownChannels channels);
+    unsigned name = 0;        // OpenGL texture name, 0 before the first upload
+    Box uv_area;              // what texture coordinates 0 to 1 span (inputs)
+    bool srgb_codes = false;  // uploaded as sRGB, which OpenGL reads as linear
+    // Uploads when the image or `srgb` changed.
+    void upload(bool smooth, ShownChannels channels, bool srgb);
     void release();
   };
   void draw_object(GeoInfo& object, Texture& texture);
