@@ -10,6 +10,12 @@ import morvane
 from conftest import EXAMPLES, SOURCE_DIR, python, read_image
 
 
+def srgb_coded(linear):
+    """The sRGB transfer function, piecewise, of values clipped to 0..1."""
+    value = np.clip(linear, 0, 1)
+    return np.where(value <= 0.0031308, 12.92 * value, 1.055 * value ** (1 / 2.4) - 0.055)
+
+
 def pipeline():
     page = (SOURCE_DIR / "docs" / "python.md").read_text()
     section = page[page.index("## A pipeline") :]
@@ -30,12 +36,18 @@ def test_the_documented_pipeline_runs_as_written(tmp_path):
     assert np.array_equal(read_image(frames[0])[..., :3], astronaut)
     assert np.array_equal(read_image(frames[-1])[..., :3], cat)
 
-    # The saved script renders what was written, to 8 bits (a level more
-    # where PNG's unassociated alpha rounds the colour once more).
+    # The saved script renders what was written, sRGB-coded to 8 bits (within
+    # a level of the formula) where the picture is opaque (elsewhere the
+    # colour is coded unpremultiplied).
     saved = morvane.Script.load(tmp_path / "my-morph.zy")
     middle = saved.node("Morph").render(6)
-    assert np.abs(read_image(frames[5]) - np.clip(middle, 0, 1)).max() <= 1.5 / 255
-    assert np.abs(middle[..., :3] - astronaut).max() > 0.2
+    written = read_image(frames[5])
+    opaque = middle[..., 3] >= 1
+    assert opaque.mean() > 0.7
+    coded = srgb_coded(middle[..., :3])
+    assert np.abs(written[..., :3] - coded)[opaque].max() <= 1 / 255
+    assert np.abs(written[..., 3] - middle[..., 3]).max() <= 0.5 / 255 + 1e-6
+    assert np.abs(coded - astronaut).max() > 0.2
     assert len(saved.node("Morph").curves("dstgrid")) == 3
 
     # The mapping printed: the nose tip comes from inside the picture.
