@@ -9,8 +9,9 @@
 
 namespace Zarn::Morvane {
 
-// Luminance (Rec. 709 weights) of the image's frame, clamped to 0..1 and
-// scaled to 0..255. Throws Zy::Image::Error for an empty frame.
+// The grey picture of the image's frame (see vision/grey_picture.h), top
+// row first, of the values as the image's file holds them. Throws
+// Zy::Image::Error for an empty frame.
 cv::Mat grey_image(const SuggestImage& image);
 
 // From OpenCV's pixel coordinates (pixel centres on whole numbers, rows

@@ -31,8 +31,8 @@ struct GreyFrame {
   bool constant() const;
 };
 
-// The luminance of the plane's red, green and blue (Rec. 709 weights over
-// those it has), clipped to 0..1 and rounded to 8 bits, with its pyramid.
+// The plane's grey picture (see vision/grey_picture.h), in the plane's own
+// row order, with its pyramid.
 // Throws TrackError naming `frame` and `what` (the FrameSource's description)
 // when the plane is empty or has none of the three.
 GreyFrame make_grey_frame(const Zy::Image::ImagePlane& plane, int frame,
