@@ -39,7 +39,7 @@ FeatureMatches smoothly_consistent(FeatureMatches matches, const SmoothnessSetti
 // At most one match per square cell of side `cell` pixels (of the source
 // image), the most distinctive first, and none within half a cell of
 // another: correspondences close together with a little noise between them
-// would make the warp's spline swing wildly. In order of distinctiveness.
+// would make the warp's spline swing between them. In order of distinctiveness.
 FeatureMatches one_per_cell(FeatureMatches matches, double cell);
 
 // one_per_cell with the smallest cell that keeps at most `count` matches,

@@ -16,7 +16,6 @@
 #include "suggest/feature_matching.h"
 #include "suggest/grey_image.h"
 #include "suggest/match_filters.h"
-#include "warp/warp_field.h"
 
 namespace Zarn::Morvane {
 
@@ -40,10 +39,6 @@ constexpr double kEvenShare = 0.6;
 constexpr double kBentTolerance = 0.5;
 // The matches an isolated pair's second point is placed by.
 constexpr size_t kGradientNeighbours = 12;
-// A warp that misses the kept matches by more than this many times what the
-// spline through the picked matches does (plus a pixel) has gone wild.
-constexpr double kWildWarp = 3.0;
-constexpr size_t kMostDropped = 4;
 // How far a chain's curves may stray from its matches, pixels.
 constexpr double kCurveTolerance = 0.5;
 
@@ -98,49 +93,6 @@ void add_chain_pair(Suggestion& out, const FeatureMatches& chain) {
   out.destination.curves.push_back(std::move(pair.destination));
 }
 
-// How far the warp that the node fits through the pairs misses the kept
-// matches (from each destination position to its source position).
-double warp_misses(const Suggestion& out, const FeatureMatches& kept) {
-  StrokeSet source = out.source, destination = out.destination;
-  WarpGeo geo{nullptr, nullptr};
-  geo.src_curves = &source;
-  geo.dst_curves = &destination;
-  build_correspondences(geo);
-  std::vector<double> misses;
-  for (const FeatureMatch& m : kept) {
-    const MappedPoint p = map_point(geo, m.destination_x, m.destination_y);
-    misses.push_back(std::hypot(p.x - m.source_x, p.y - m.source_y));
-  }
-  return median_of(misses);
-}
-
-// The node's warp through the pairs is checked against the kept matches,
-// as the spline through the picked matches predicts them: for some layouts
-// the warp's kernel matrix is nearly singular and its fit swings wildly
-// although the pairs are right, and leaving out any one pair mends it. The
-// last pairs (the weakest isolated ones) are left out until the warp holds,
-// a few at most. Returns how many were.
-size_t drop_until_the_warp_holds(Suggestion& out, const FeatureMatches& picked,
-                                 const FeatureMatches& kept) {
-  DisplacementFit fit;
-  if (!fit.fit(picked)) return 0;
-  std::vector<double> expected;
-  for (const FeatureMatch& m : kept) {
-    const Displacement d = fit.at(m.source_x, m.source_y);
-    expected.push_back(
-        std::hypot(m.source_x + d.x - m.destination_x, m.source_y + d.y - m.destination_y));
-  }
-  const double allowed = kWildWarp * median_of(expected) + 1.0;
-  size_t dropped = 0;
-  while (dropped < kMostDropped && out.source.curves.size() > kMinimumMatches &&
-         warp_misses(out, kept) > allowed) {
-    out.source.curves.pop_back();
-    out.destination.curves.pop_back();
-    ++dropped;
-  }
-  return dropped;
-}
-
 std::string plural(size_t n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -176,8 +128,7 @@ std::string add_feature_pairs(Suggestion& out, const cv::Mat& from, const cv::Ma
   const double length = std::clamp(0.2 * cell, 3.0, 20.0);
   for (const FeatureMatch& m : chains.isolated)
     add_isolated_pair(out, m, kept, length, width, height);
-  const size_t dropped = drop_until_the_warp_holds(out, picked, kept);
-  out.feature_matches = picked.size() - dropped;
+  out.feature_matches = picked.size();
   out.edge_curves = chains.chains.size();
   message << "Suggested " << plural(out.source.curves.size(), "curve pair", "curve pairs") << " ("
           << out.edge_curves << " along edges) from " << out.feature_matches << " of "

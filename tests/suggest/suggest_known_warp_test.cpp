@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <sstream>
 
+#include "curves/curve_knob_value.h"
 #include "known_warps.h"
 #include "warp/warp_field.h"
 
@@ -14,6 +17,13 @@ namespace {
 
 using Zarn::Morvane::Suggestion;
 using Zarn::Morvane::SuggestOptions;
+
+std::string test_file(const std::string& name) {
+  std::ifstream in(std::string(MORVANE_TEST_DATA) + "/" + name);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 struct KnownWarp {
   const char* name;
@@ -77,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
                       KnownWarp{"perspective_small_colour", perspective_field, false, true},
                       KnownWarp{"bulge_small_grey", bulge_field, false, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 142 pairs suggested for the mosaic at 0.75 scale (1440 x 810) under the
+// thin-plate field, with picks only a quarter of a cell apart: pairs close
+// together, their correspondences nearly coinciding. A fit whose kernel
+// rounding made such layouts nearly singular swung by 70 px median here
+// while passing through every correspondence; the node's warp must follow
+// the field as it does for well spread pairs.
+TEST(SuggestedPairs, CloseTogetherTheWarpStillFollowsTheField) {
+  const auto source =
+      Zarn::Morvane::read_curve_knob_value(test_file("close_pairs_srcgrid.txt"), "srcgrid");
+  const auto destination =
+      Zarn::Morvane::read_curve_knob_value(test_file("close_pairs_dstgrid.txt"), "dstgrid");
+  ASSERT_EQ(source.current.curves.size(), 142u);
+  ASSERT_EQ(destination.current.curves.size(), 142u);
+  const WarpErrors e =
+      warp_errors(source.current, destination.current, thin_plate_field(1440, 810), 1440, 810, 6);
+  std::cout << "close pairs: median " << e.median << " px, 95th percentile " << e.p95 << " px over "
+            << e.samples << " samples\n";
+  EXPECT_GE(e.hull_share, 0.6);
+  EXPECT_LE(e.median, 1.0);
+  // Noise between pairs this close bends the warp locally (what the picks'
+  // spacing avoids), by a few pixels at most, not the swing of a wild fit.
+  EXPECT_LE(e.p95, 6.0);
+}
 
 }  // namespace
 }  // namespace morvane_test
