@@ -18,9 +18,13 @@ namespace {
 class MorvaneNew : public ProgramTest {
  protected:
 #if defined(__SANITIZE_ADDRESS__)
-  // LeakSanitizer's tracer can crash at the program's exit while OpenCV's
-  // worker threads wind down (about one run in four under load), failing a
-  // command that did its work. The programs run with every other address
+  // LeakSanitizer's own tracer sometimes crashes (signal 11) as it scans
+  // the threads still ending at the program's exit, failing a command that
+  // did its work: in 1 to 2 % of runs of `morvane new --suggest` under
+  // load, as often with OpenCV's loops on one thread
+  // (OPENCV_FOR_THREADS_NUM=1) or OpenBLAS on one, so not only their
+  // workers; without its scan of threads' TLS (use_tls=0) every run reports
+  // what TLS holds as leaked. The programs run with every other address
   // check; the suggestions' own suites check their leaks in-process.
   static void SetUpTestSuite() {
     const char* given = std::getenv("ASAN_OPTIONS");
