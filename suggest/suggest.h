@@ -27,8 +27,8 @@ class SuggestError : public Zy::Image::Error {
   using Error::Error;
 };
 
-// An image as the host hands it over: float red, green and blue (only red
-// when it lacks the others) with rows counting upwards, in a frame of
+// An image as the host hands it over: float red, green and blue in linear
+// light (only red when it lacks the others) with rows counting upwards, in a frame of
 // width x height pixels. The plane may cover part of the frame; the rest
 // counts as black.
 struct SuggestImage {

@@ -23,7 +23,8 @@ GreyFrame make_grey_frame(const Zy::Image::ImagePlane& plane, int frame,
   GreyFrame grey;
   grey.frame = frame;
   grey.box = box;
-  grey.image = grey_picture(plane, box, {GreyRows::Upwards, GreyTransfer::AsGiven});
+  // The graph hands linear light over; the flow is found on sRGB codes.
+  grey.image = grey_picture(plane, box, {GreyRows::Upwards, GreyTransfer::Srgb});
   if (grey.image.empty())
     throw TrackError("The picture of " + what + " at frame " + std::to_string(frame) +
                      " has no red, green or blue channel to follow the curves on.");

@@ -81,13 +81,11 @@ std::string keys(const FrameRange& range) {
 
 // The suggested pairs of the two images' first frames.
 Zarn::Morvane::Suggestion suggest(const NewRequest& request, const FrameRange& range) {
-  // The pictures' values as their files hold them (their codes for 8- and
-  // 16-bit files), which is what the feature and face finders expect.
+  // In linear light, as the script's Read nodes will decode them.
   auto later = std::async(std::launch::async, [file = first_file(request.destination, range)] {
-    return Zy::Host::read_image(file, Zy::Host::kRawColourSpace);
+    return Zy::Host::read_image(file);
   });
-  const Zy::Host::ImageFile from =
-      Zy::Host::read_image(first_file(request.source, range), Zy::Host::kRawColourSpace);
+  const Zy::Host::ImageFile from = Zy::Host::read_image(first_file(request.source, range));
   const Zy::Host::ImageFile to = later.get();
   Zarn::Morvane::SuggestOptions options;
   options.max_pairs = request.suggest ? request.max_pairs : 0;
