@@ -17,21 +17,6 @@ namespace {
 
 class MorvaneNew : public ProgramTest {
  protected:
-#if defined(__SANITIZE_ADDRESS__)
-  // LeakSanitizer's own tracer sometimes crashes (signal 11) as it scans
-  // the threads still ending at the program's exit, failing a command that
-  // did its work: in 1 to 2 % of runs of `morvane new --suggest` under
-  // load, as often with OpenCV's loops on one thread
-  // (OPENCV_FOR_THREADS_NUM=1) or OpenBLAS on one, so not only their
-  // workers; without its scan of threads' TLS (use_tls=0) every run reports
-  // what TLS holds as leaked. The programs run with every other address
-  // check; the suggestions' own suites check their leaks in-process.
-  static void SetUpTestSuite() {
-    const char* given = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(given ? given : "") + ":detect_leaks=0").c_str(), 1);
-  }
-#endif
-
   // The cat and its copy under a known smooth warp, as PNG files.
   void write_pair() const {
     const cv::Mat cat = read_picture(std::string(MORVANE_TEST_DATA) + "/chelsea.png");
