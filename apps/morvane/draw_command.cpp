@@ -16,6 +16,7 @@
 #include "Zy/Host/ViewerEvents.h"
 #include "Zy/Image/Error.h"
 #include "input_files.h"
+#include "panel_commands.h"
 #include "script_command.h"
 #include "session.h"
 #include "shown_panel.h"
@@ -95,11 +96,6 @@ std::string number_text(double value) {
   std::ostringstream out;
   out << value;
   return out.str();
-}
-
-// The Morvane curve knobs index point j of curve i as (i << 19) + 8 j.
-int point_handle_index(int curve, int point) {
-  return static_cast<int>((static_cast<unsigned>(curve) << 19) + 8u * static_cast<unsigned>(point));
 }
 
 // Selects each point among the point handles the knobs register.
@@ -185,7 +181,17 @@ int run_draw(const DrawRequest& request) {
     viewer.set_view(static_cast<float>(request.zoom), Vector2(0.0f, 0.0f));
 
     select_points(viewer, node, request.select);
-    apply_viewer_events(viewer, events, request.events, [&panel] { panel.refresh(); });
+    // A panel button runs to its end; what it says goes to the standard
+    // error stream, as `morvane track` says it.
+    const GraphLoader load = [&session, &request] {
+      return session.load(request.script, request.settings);
+    };
+    apply_viewer_events(
+        viewer, events, request.events, [&panel] { panel.refresh(); },
+        [&](const std::string& command) {
+          for (const std::string& line : run_panel_command(command, viewer, *graph, load))
+            std::cerr << "morvane: " << line << '\n';
+        });
 
     viewer.render_images();
     OffscreenGL gl(viewer.width(), viewer.height());

@@ -12,6 +12,8 @@
 #include <optional>
 
 #include "Zy/Host/Script.h"
+#include "Zy/Host/UndoStack.h"
+#include "Zy/Image/Error.h"
 
 namespace Zy::Host {
 
@@ -200,9 +202,16 @@ ViewerEventLine read_event(std::string_view line, const std::string& file, int n
     e.kind = Kind::Frame;
     e.frame = in.number("a frame");
     in.end();
+  } else if (verb == "undo" || verb == "redo") {
+    e.kind = verb == "undo" ? Kind::Undo : Kind::Redo;
+    in.end();
+  } else if (verb == "panel") {
+    e.kind = Kind::Panel;
+    e.text = std::string(in.rest());
+    if (e.text.empty()) in.fail("expected a panel command but the line ends");
   } else {
     in.fail("unknown event " + quoted(verb) +
-            "; events are press, drag, release, key, menu, text and frame");
+            "; events are press, drag, release, key, menu, text, frame, undo, redo and panel");
   }
   return e;
 }
@@ -228,7 +237,8 @@ std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const st
 }
 
 void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
-                         const std::string& file, const std::function<void()>& after_each) {
+                         const std::string& file, const std::function<void()>& after_each,
+                         const PanelCommand& panel) {
   auto fail = [&file](const ViewerEventLine& e, const std::string& what) {
     throw ScriptError(ScriptPlace{file, e.line}.describe() + ": " + what);
   };
@@ -299,6 +309,21 @@ void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& eve
       }
       case Kind::Frame:
         viewer.set_frame(e.frame);
+        break;
+      case Kind::Undo:
+      case Kind::Redo: {
+        UndoStack& stack = viewer.node()->undo_stack();
+        if (!(e.kind == Kind::Undo ? stack.undo() : stack.redo()))
+          fail(e, e.kind == Kind::Undo ? "there is nothing to undo" : "there is nothing to redo");
+        break;
+      }
+      case Kind::Panel:
+        if (!panel) fail(e, "no panel takes commands here");
+        try {
+          panel(e.text);
+        } catch (const Zy::Image::Error& error) {
+          fail(e, error.what());
+        }
         break;
     }
     if (*refused) fail(*(*refused)->first, (*refused)->second);

@@ -16,6 +16,11 @@
 //   text X Y STRING                 STRING (the rest of the line) handed to
 //                                   the handle at (X, Y)
 //   frame F                         shows frame F
+//   undo, redo                      Ctrl+Z and Ctrl+Shift+Z: one step of the
+//                                   node's undo stack
+//   panel COMMAND                   a button of the program's panel
+//                                   (COMMAND, the rest of the line, its
+//                                   label), run by the caller's handler
 #pragma once
 
 #include <functional>
@@ -29,7 +34,7 @@
 namespace Zy::Host {
 
 struct ViewerEventLine {
-  enum class Kind { Press, Drag, Release, Key, Menu, Text, Frame };
+  enum class Kind { Press, Drag, Release, Key, Menu, Text, Frame, Undo, Redo, Panel };
   Kind kind = Kind::Press;
   double x = 0.0, y = 0.0;  // full-size image pixels
   int state = 0;            // SHIFT, CTRL, ALT_LEFT bits
@@ -37,8 +42,8 @@ struct ViewerEventLine {
   int key = 0;              // a ViewerContext key code
   int item = 0;             // the menu answer
   double frame = 0.0;
-  std::string text;
-  int line = 0;  // where it was read
+  std::string text;  // a text's STRING, a panel line's COMMAND
+  int line = 0;      // where it was read
 };
 
 // Reads every event of `text`. Positions must lie within a float's range,
@@ -53,8 +58,13 @@ std::vector<ViewerEventLine> parse_viewer_events(std::string_view text, const st
 // window's frame follows every input. The viewer's node must be set. Throws
 // ScriptError "FILE:LINE: ..." naming `file` at an answer that the menu it
 // reaches does not offer, and at a position that the view's zoom takes
-// beyond a float's range; the events before it have been applied.
+// beyond a float's range, an undo or redo with no step to take, and a
+// panel line that `panel` refuses (it throws Zy::Image::Error with a
+// sentence) or that finds no `panel` to take it; the events before it have
+// been applied.
+using PanelCommand = std::function<void(const std::string& command)>;
 void apply_viewer_events(Viewer& viewer, const std::vector<ViewerEventLine>& events,
-                         const std::string& file, const std::function<void()>& after_each = {});
+                         const std::string& file, const std::function<void()>& after_each = {},
+                         const PanelCommand& panel = {});
 
 }  // namespace Zy::Host
