@@ -57,7 +57,7 @@ int viewer_key(int key) {
 }  // namespace
 
 ViewApp::ViewApp(const ViewRequest& request, ViewDocument document,
-                 std::unique_ptr<Zy::Host::Graph> render_graph)
+                 std::unique_ptr<Zy::Host::Graph> render_graph, GraphLoader load)
     : request_(request),
       window_("morvane view", request.width, request.height),
       document_(std::move(document)),
@@ -67,7 +67,8 @@ ViewApp::ViewApp(const ViewRequest& request, ViewDocument document,
       pane_bar_(widgets_),
       menu_(widgets_),
       dialogs_(document_, status_, widgets_),
-      renderer_(std::move(render_graph), [] { ViewWindow::wake(); }) {
+      renderer_(std::move(render_graph), [] { ViewWindow::wake(); }),
+      load_(std::move(load)) {
   // What the nodes say (an edit's outcome, a warning, an error) shows on
   // the status line.
   for (const auto& node : document_.graph().nodes()) node->set_message_sink(status_);
@@ -103,6 +104,7 @@ int ViewApp::run() {
     for (const InputEvent& event : events) guarded([&] { handle(event); });
     guarded([&] { flush_drag(); });
     take_render();
+    guarded([&] { take_track(); });
     status_.take_reported();
     if (window_.close_requested()) {
       window_.set_close_requested(false);
@@ -217,6 +219,58 @@ void ViewApp::draw_panel() {
   const std::string error_before = panel_.error();
   panel_.draw();
   if (panel_.error() != error_before) status_.show(panel_.error(), Zy::Image::Severity::Error);
+  draw_track_buttons();
+}
+
+void ViewApp::draw_track_buttons() {
+  if (document_.node().class_name() != "Morvane") return;
+  ImGui::Separator();
+  ImGui::TextUnformatted("Curves that follow the footage");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Tracks the selected curves (all curves of the shown set when none is selected): from "
+        "this frame to the last, to the first, or between the keys around it. Escape cancels.");
+  bool first = true;
+  for (TrackButton button : kTrackButtons) {
+    if (!first) ImGui::SameLine();
+    first = false;
+    const char* label = track_button_label(button);
+    const bool pressed = ImGui::Button(label);
+    widgets_.last_item(std::string("button:") + label);
+    if (pressed && !track_) start_track(button);
+  }
+}
+
+void ViewApp::start_track(TrackButton button) {
+  Zy::Host::Viewer& viewer = pane_.viewer();
+  Zy::Host::Node& node = document_.node();
+  ViewerTrack track = make_viewer_track(button, document_.graph(), node, track_target(viewer, node),
+                                        document_.frame(), load_);
+  track_ = std::make_unique<ViewTrackRun>(std::move(track), [] { ViewWindow::wake(); });
+  status_.show(std::string("Tracking (") + track_button_label(button) + "); Escape cancels.");
+  std::cout << "track started" << std::endl;
+}
+
+void ViewApp::take_track() {
+  if (!track_ || !track_->finished()) return;
+  const std::unique_ptr<ViewTrackRun> run = std::move(track_);
+  if (!run->error().empty()) {
+    std::cout << "track failed" << std::endl;
+    status_.fail(run->error());
+    return;
+  }
+  if (run->result().cancelled) {
+    std::cout << "track cancelled" << std::endl;
+    status_.show("Track cancelled; the curves are as they were.");
+    return;
+  }
+  Zarn::Morvane::apply_track(document_.node(), run->result());
+  timeline_.mark_tracked(run->result().keyed);
+  const std::vector<std::string> lines = track_report(run->track(), run->result());
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : " ") + line;
+  status_.show(text);
+  std::cout << "track done" << std::endl;
 }
 
 void ViewApp::draw_frame_bar() {
@@ -225,6 +279,10 @@ void ViewApp::draw_frame_bar() {
       ImVec2(static_cast<float>(pane_.width()), static_cast<float>(kFrameBarHeight)));
   const ImGuiWindowScope window("Frames", kFixedWindow);
   timeline_.draw();
+  if (track_) {
+    ImGui::ProgressBar(track_->progress(), ImVec2(-1, 0), "tracking (Escape cancels)");
+    widgets_.last_item("track-progress");
+  }
   const auto* iop = dynamic_cast<const Zy::Image::Iop*>(document_.node().op());
   const int width = iop ? iop->format().w() : 0, height = iop ? iop->format().h() : 0;
   pane_bar_.draw(pane_.viewer(), document_.node().name(), width, height, readout());
@@ -337,12 +395,14 @@ void ViewApp::handle_key(const InputEvent& event) {
   // A typed text, a question or the menu (whose own keys ImGui reads) has
   // the keys.
   if (io.WantTextInput || dialogs_.asking() || menu_.open()) return;
+  if (track_ && event.key == GLFW_KEY_ESCAPE) return track_->cancel();
   const bool ctrl = event.mods & GLFW_MOD_CONTROL, shift = event.mods & GLFW_MOD_SHIFT;
   if (ctrl && event.key == GLFW_KEY_S) return shift ? dialogs_.save_as() : dialogs_.save();
-  if (ctrl && event.key == GLFW_KEY_Z) return undo(shift);
+  if (ctrl && event.key == GLFW_KEY_Z && !track_) return undo(shift);
   if (ctrl && event.key == GLFW_KEY_Q) return dialogs_.close();
   if (io.WantCaptureKeyboard || frame_key(event)) return;
   if (!pane_.contains(event.x, event.y) || view_key(event)) return;
+  if (track_) return;  // the track's result would overwrite an edit
   Zy::Host::Viewer& viewer = pane_.viewer();
   const int code = viewer_key(event.key);
   if (!code) return;
@@ -416,6 +476,10 @@ void ViewApp::handle_button(const InputEvent& event) {
       return;
     }
     if (event.button != GLFW_MOUSE_BUTTON_LEFT && event.button != GLFW_MOUSE_BUTTON_RIGHT) return;
+    if (track_) {
+      status_.show("Tracking: the curves take edits again once it ends (Escape cancels).");
+      return;
+    }
     gesture_.kind = Gesture::Handles;
     gesture_.button = event.button;
     gesture_.last_x = event.x, gesture_.last_y = event.y;

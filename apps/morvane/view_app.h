@@ -16,6 +16,13 @@
 // (asking first when there are unsaved changes, as closing the window
 // does).
 //
+// A Morvane node's panel ends with the track buttons (viewer_track.h). A
+// track runs on a thread of its own while the window goes on drawing and
+// taking input, its progress in the frame bar; Escape cancels it and
+// leaves the curves as they were; the pane's handles take no edits
+// meanwhile. Its result is applied as one undo step, and the frames it
+// keyed are marked on the frame slider.
+//
 // An exception while the window handles input or draws is shown on the
 // status line and in the log; the action it interrupted ends with its undo
 // step, and the window goes on with the user's edits.
@@ -33,6 +40,7 @@
 //   readout X Y R G B A      the pixel under the pointer (view_pane_bar.h)
 //   menu open, menu closed ID   the context menu (view_menu.h)
 //   saved PATH               the script was saved
+//   track started, track done, track cancelled, track failed   a track
 //   status TEXT              the status line shows TEXT (an error, or what was done)
 //   timing ...               latencies, with --timing
 #pragma once
@@ -54,15 +62,17 @@
 #include "view_save_dialogs.h"
 #include "view_status.h"
 #include "view_timeline.h"
+#include "view_track_run.h"
 #include "view_widget_log.h"
 #include "view_window.h"
+#include "viewer_track.h"
 
 namespace morvane {
 
 class ViewApp {
  public:
   ViewApp(const ViewRequest& request, ViewDocument document,
-          std::unique_ptr<Zy::Host::Graph> render_graph);
+          std::unique_ptr<Zy::Host::Graph> render_graph, GraphLoader load);
   // Runs until the window closes; returns the program's exit code.
   int run();
 
@@ -102,6 +112,11 @@ class ViewApp {
   void layout();
   void draw_panel();
   void draw_frame_bar();
+  // The track buttons of a Morvane node, under its knobs.
+  void draw_track_buttons();
+  void start_track(TrackButton button);
+  // Applies a finished track, or says why it has nothing to apply.
+  void take_track();
   // The open context menu, and the press made again with its choice.
   void draw_menu();
   // The reason the pane shows no image, over the pane.
@@ -140,6 +155,8 @@ class ViewApp {
   ViewMenu menu_;
   SaveDialogs dialogs_;
   BackgroundRenderer renderer_;
+  GraphLoader load_;
+  std::unique_ptr<ViewTrackRun> track_;
 
   Gesture gesture_;
   std::optional<MenuPress> menu_press_;

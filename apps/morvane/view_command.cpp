@@ -15,8 +15,10 @@ int run_view(const ViewRequest& request) {
     const Session session;
     auto shown = session.load(request.script, {});
     auto rendered = session.load(request.script, {});
+    // The panel's tracks read the footage through graphs of their own.
     ViewApp app(request, ViewDocument(request.script, std::move(shown), request.node),
-                std::move(rendered));
+                std::move(rendered),
+                [&session, &request] { return session.load(request.script, {}); });
     return app.run();
   } catch (const std::exception& e) {
     std::cerr << "morvane: " << e.what() << '\n';

@@ -53,11 +53,21 @@ bool ViewTimeline::draw() {
   const float grab =
       std::max(length / static_cast<float>(steps + 1), ImGui::GetStyle().GrabMinSize);
   ImDrawList* draw = ImGui::GetWindowDrawList();
+  const auto mark_x = [&](int frame) {
+    const float t =
+        steps > 0 ? static_cast<float>(frame - range.first) / static_cast<float>(steps) : 0.0f;
+    return min.x + padding + grab / 2 + t * (length - grab);
+  };
+  // Tracked frames: a green bar along the slider's top edge.
+  for (int frame : tracked_) {
+    if (frame < range.first || frame > range.last) continue;
+    const float x = mark_x(frame);
+    draw->AddRectFilled(ImVec2(x - 2, min.y), ImVec2(x + 2, min.y + 3),
+                        IM_COL32(90, 220, 120, 255));
+  }
   for (int key : document_.key_frames()) {
     if (key < range.first || key > range.last) continue;
-    const float t =
-        steps > 0 ? static_cast<float>(key - range.first) / static_cast<float>(steps) : 0.0f;
-    const float x = min.x + padding + grab / 2 + t * (length - grab);
+    const float x = mark_x(key);
     draw->AddTriangleFilled(ImVec2(x - 4, max.y), ImVec2(x + 4, max.y), ImVec2(x, max.y - 6),
                             IM_COL32(255, 200, 40, 255));
   }

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: Apache-2.0
 // The frame bar of `morvane view`: play/stop, buttons to the previous and
 // the next key, a box to type a frame into, and a slider over the script's
-// frame range with the shown node's key frames marked on it. Playing steps
-// through the range at a fixed rate and starts again at the first frame.
+// frame range with the shown node's key frames marked on it, and the frames
+// the last track keyed marked under them. Playing steps through the range
+// at a fixed rate and starts again at the first frame.
 #pragma once
 
 #include <chrono>
 #include <set>
+#include <vector>
 
 #include "view_document.h"
 #include "view_widget_log.h"
@@ -29,6 +31,8 @@ class ViewTimeline {
   // false when there is none.
   bool previous_key();
   bool next_key();
+  // Marks `frames` as tracked (until the next track).
+  void mark_tracked(const std::vector<int>& frames) { tracked_ = {frames.begin(), frames.end()}; }
   // Seconds until the next frame is due while playing.
   double seconds_to_next_frame() const;
 
@@ -42,6 +46,7 @@ class ViewTimeline {
   ViewDocument& document_;
   WidgetLog& widgets_;
   bool playing_ = false;
+  std::set<int> tracked_;
   Clock::time_point next_frame_;
 };
 
