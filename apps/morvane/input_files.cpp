@@ -47,8 +47,9 @@ std::string frame_text(double frame) {
 
 std::string file_identity(const std::string& path) {
   // Absolute first: a relative name none of whose folders exists would
-  // stay relative.
-  const fs::path absolute = fs::absolute(path);
+  // stay relative. No name is the working folder (the folder of a file
+  // named without one).
+  const fs::path absolute = fs::absolute(path.empty() ? "." : path);
   std::error_code ec;
   const fs::path resolved = fs::weakly_canonical(absolute, ec);
   return ec ? absolute.lexically_normal().string() : resolved.string();
