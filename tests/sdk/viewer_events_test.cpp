@@ -115,7 +115,7 @@ TEST(ViewerEventText, QuotesAShortAndPrintablePartOfTheWordAtFault) {
                                             "...\"; modifiers are shift, ctrl and alt joined by +"},
            Case{std::string("hov\x01\x1b[2J\x7f\"\\er"),
                 "edit.txt:1: unknown event \"hov\\x01\\x1b[2J\\x7f\\\"\\\\er\"; events are "
-                "press, drag, release, key, menu, text and frame"},
+                "press, drag, release, key, menu, text, frame, undo, redo and panel"},
            Case{std::string("press 1 2\x00x", 11),
                 "edit.txt:1: expected Y as a finite number, not \"2\\x00x\""},
        }) {
