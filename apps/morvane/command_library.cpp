@@ -4,12 +4,11 @@
 // are one build, found relative to each other wherever the tree is moved.
 #include "command_library.h"
 
-#include <dlfcn.h>
-
-#include <cstring>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
+
+#include "library_table.h"
 
 namespace morvane {
 
@@ -33,15 +32,7 @@ const void* load_table(const char* file, const char* entry) {
         searched += (searched.empty() ? "" : ", ") + folder;
       continue;
     }
-    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!handle)
-      throw std::runtime_error("cannot load " + library.string() + ": " + dlerror() + ".");
-    using Entry = const void* (*)();
-    auto* table_of = reinterpret_cast<Entry>(dlsym(handle, entry));
-    if (!table_of)
-      throw std::runtime_error(library.string() + " has no command table " + entry +
-                               ": it is not a morvane command library.");
-    return table_of();
+    return library_table(library, entry);
   }
   throw std::runtime_error("cannot find " + std::string(file) + " in " + searched +
                            ": the installation is incomplete.");
@@ -49,12 +40,7 @@ const void* load_table(const char* file, const char* entry) {
 
 template <class Table>
 const Table& checked(const void* table, const char* file) {
-  const auto& commands = *static_cast<const Table*>(table);
-  if (std::strcmp(commands.version, MORVANE_VERSION) != 0)
-    throw std::runtime_error(std::string(file) + " is of morvane " + commands.version +
-                             ", the program of morvane " MORVANE_VERSION
-                             ": install them together.");
-  return commands;
+  return checked_table<Table>(table, file, MORVANE_VERSION);
 }
 
 }  // namespace

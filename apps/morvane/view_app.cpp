@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "Zy/Image/Iop.h"
+#include "tracker_library.h"
 #include "view_imgui_scopes.h"
 
 namespace morvane {
@@ -264,7 +265,7 @@ void ViewApp::take_track() {
     status_.show("Track cancelled; the curves are as they were.");
     return;
   }
-  Zarn::Morvane::apply_track(document_.node(), run->result());
+  tracker().apply_track(document_.node(), run->result());
   timeline_.mark_tracked(run->result().keyed);
   const std::vector<std::string> lines = track_report(run->track(), run->result());
   std::string text;

@@ -7,13 +7,13 @@
 
 #include "Zy/Host/HostKnobs.h"
 #include "Zy/Image/Error.h"
+#include "tracker_library.h"
 #include "view_renderer.h"
 
 namespace morvane {
 
 using Zarn::Morvane::TrackDirection;
 using Zarn::Morvane::TrackError;
-using Zarn::Morvane::TrackJob;
 using Zarn::Morvane::TrackResult;
 
 namespace {
@@ -123,7 +123,7 @@ ViewerTrack make_viewer_track(TrackButton button, Zy::Host::Graph& document, Zy:
   for (const KnobText& text : knob_texts(document))
     if (Zy::Host::Node* copy = track.graph->find(text.node))
       if (Zy::Image::Knob* knob = copy->knob(text.knob)) knob->read_script(text.text.c_str());
-  track.job = std::make_unique<TrackJob>(*track.graph, node.name(), target.knob, track.request);
+  track.job = tracker().make_job(*track.graph, node.name(), target.knob, track.request);
   return track;
 }
 
@@ -141,8 +141,8 @@ std::vector<std::string> run_track_button(TrackButton button, Zy::Host::Viewer& 
                                           const GraphLoader& load) {
   ViewerTrack track =
       make_viewer_track(button, document, node, track_target(viewer, node), viewer.frame(), load);
-  const TrackResult result = track.job->run();
-  Zarn::Morvane::apply_track(node, result);
+  const TrackResult result = track.job->run({});
+  tracker().apply_track(node, result);
   return track_report(track, result);
 }
 

@@ -3,7 +3,8 @@
 // between keys") as the window and `morvane draw --events` run them: which
 // curves of which curve knob they track, over which frames, with a graph of
 // the job's own, and what the status line says afterwards. The tracking is
-// the tracker's (track/track_job.h); this only turns a button into a job.
+// the tracker's (track/track_job.h, loaded on demand: tracker_library.h);
+// this only turns a button into a job.
 #pragma once
 
 #include <functional>
@@ -14,7 +15,7 @@
 
 #include "Zy/Host/Graph.h"
 #include "Zy/Host/Viewer.h"
-#include "track/track_job.h"
+#include "tracker_table.h"
 
 namespace morvane {
 
@@ -53,7 +54,7 @@ using GraphLoader = std::function<std::unique_ptr<Zy::Host::Graph>()>;
 // with a sentence for a range of one frame or no keys around the frame.
 struct ViewerTrack {
   std::unique_ptr<Zy::Host::Graph> graph;
-  std::unique_ptr<Zarn::Morvane::TrackJob> job;
+  std::unique_ptr<TrackerJob> job;
   Zarn::Morvane::TrackRequest request;
 };
 ViewerTrack make_viewer_track(TrackButton button, Zy::Host::Graph& document, Zy::Host::Node& node,

@@ -6,13 +6,11 @@
 #include <gmock/gmock.h>
 
 #include <filesystem>
-#include <map>
-#include <regex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "loaded_libraries.h"
 #include "program_runner.h"
 
 namespace morvane_test {
@@ -20,67 +18,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
-
-// The shared objects a run loaded, and which object asked for which.
-struct Loaded {
-  std::set<std::string> files;  // as the loader names them (a path or a bare name)
-  // Each object's name without its folder, to the full names of the
-  // objects that needed or opened it.
-  std::map<std::string, std::set<std::string>> parents;
-  std::map<std::string, std::set<std::string>> children;  // by name without folder
-};
-
-std::string base_name(const std::string& file) {
-  return fs::path(file).filename().string();
-}
-
-Loaded loaded_by(const std::string& ld_debug_output) {
-  static const std::regex link_map(R"(file=(\S+) \[\d+\];\s+generating link map)");
-  static const std::regex edge(
-      R"(file=(\S+) \[\d+\];\s+(?:needed by|dynamically loaded by) (\S+) \[\d+\](.*))");
-  Loaded loaded;
-  std::istringstream lines(ld_debug_output);
-  std::smatch match;
-  for (std::string line; std::getline(lines, line);) {
-    if (std::regex_search(line, match, link_map)) loaded.files.insert(match[1]);
-    // A relocation dependency is a symbol binding between objects already
-    // loaded, not a reason to load one.
-    if (std::regex_search(line, match, edge) &&
-        match[3].str().find("relocation") == std::string::npos) {
-      loaded.parents[base_name(match[1])].insert(match[2]);
-      loaded.children[base_name(match[2])].insert(base_name(match[1]));
-    }
-  }
-  return loaded;
-}
-
-bool starts_with(const std::string& text, const std::string& prefix) {
-  return text.rfind(prefix, 0) == 0;
-}
-
-// The loaded objects whose names start with one of `prefixes`.
-std::vector<std::string> matching(const Loaded& loaded, const std::vector<std::string>& prefixes) {
-  std::vector<std::string> found;
-  for (const std::string& file : loaded.files)
-    for (const std::string& prefix : prefixes)
-      if (starts_with(base_name(file), prefix)) found.push_back(file);
-  return found;
-}
-
-// Every object loaded because `root` (a name without folder) was, however indirectly.
-std::set<std::string> brought_by(const Loaded& loaded, const std::string& root) {
-  std::set<std::string> seen;
-  std::vector<std::string> next{root};
-  while (!next.empty()) {
-    const std::string name = next.back();
-    next.pop_back();
-    const auto children = loaded.children.find(name);
-    if (children == loaded.children.end()) continue;
-    for (const std::string& child : children->second)
-      if (seen.insert(child).second) next.push_back(child);
-  }
-  return seen;
-}
 
 // The folder everything this build made lies in.
 const std::string kBuildTree = fs::path(MORVANE_PROGRAM).parent_path().parent_path().string();

@@ -2,19 +2,23 @@
 // The viewer's track buttons through `morvane draw --events` "panel" lines:
 // they save the same keys as `morvane track` for the same curves and
 // frames, an undo takes the whole track back, and a button that cannot run
-// stops draw at its line with a sentence, saving nothing.
+// stops draw at its line with a sentence, saving nothing. A draw loads the
+// tracker's libraries only when it tracks.
 #include <gmock/gmock.h>
 
 #include <filesystem>
 
 #include "graph_shot.h"
+#include "loaded_libraries.h"
 #include "program_runner.h"
 #include "track_fixture.h"
 
 namespace morvane_test {
 namespace {
 
+using ::testing::Contains;
 using ::testing::ElementsAre;
+using ::testing::IsEmpty;
 using ::testing::HasSubstr;
 
 constexpr int kFrames = 8;
@@ -50,12 +54,14 @@ class ViewerTrack : public ProgramTest {
   }
   // draw with `events`, the source curves shown and `args`, saved as
   // viewer.zy.
-  RunResult draw(const std::string& events, const std::string& args = "") {
+  RunResult draw(const std::string& events, const std::string& args = "",
+                 const std::string& environment = "") {
     write_file("events.txt", events);
     return morvane(
         "draw shot.zy -o view.png --set Morph.showwhat=src --events events.txt --save "
         "viewer.zy" +
-        args);
+            args,
+        environment);
   }
   std::unique_ptr<MovingPlate> plate;
 };
@@ -129,6 +135,43 @@ TEST_F(ViewerTrack, AButtonThatCannotRunIsRefusedAtItsLine) {
     EXPECT_EQ(run.err, std::string("morvane: ") + c.message);
     EXPECT_FALSE(std::filesystem::exists(path("viewer.zy")));
     EXPECT_FALSE(std::filesystem::exists(path("view.png")));
+  }
+}
+
+// The viewer commands load the track command's library, and with it OpenCV's
+// tracking libraries, when a track button is first pressed; OpenCV's other
+// libraries a draw loads are those OpenImageIO needs.
+TEST_F(ViewerTrack, ADrawLoadsTheTrackerOnlyWhenItTracks) {
+  const struct {
+    const char* events;
+    const char* select;
+    bool tracks;
+  } cases[] = {
+      {"frame 3\n", "", false},
+      {"frame 2\nkey Right shift\nundo\n", " --select srcgrid:0.0", false},
+      {"panel track forward\n", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    const RunResult run = draw(c.events, c.select, "LD_DEBUG=files");
+    ASSERT_EQ(run.status, 0) << run.err.substr(0, 2000);
+    const Loaded loaded = loaded_by(run.err);
+    ASSERT_FALSE(matching(loaded, {"libmorvane_viewer_commands.so"}).empty());
+    std::vector<std::string> tracker;
+    for (const std::string& file : matching(
+             loaded, {"libmorvane_track_commands.so", "libopencv_video.so", "libopencv_calib3d"}))
+      tracker.push_back(base_name(file));
+    if (c.tracks) {
+      EXPECT_THAT(tracker, Contains("libmorvane_track_commands.so"));
+      EXPECT_THAT(tracker, Contains(::testing::StartsWith("libopencv_video.so")));
+      continue;
+    }
+    EXPECT_THAT(tracker, IsEmpty());
+    const auto oiio = matching(loaded, {"libOpenImageIO.so"});
+    ASSERT_EQ(oiio.size(), 1u);
+    const std::set<std::string> image_library = brought_by(loaded, base_name(oiio.front()));
+    for (const std::string& file : matching(loaded, {"libopencv"}))
+      EXPECT_TRUE(image_library.count(base_name(file))) << file;
   }
 }
 
