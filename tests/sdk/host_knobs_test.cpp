@@ -378,6 +378,36 @@ TEST_F(HostKnobs, StepsOpenedDuringOneActionAreUndoneAtOnce) {
   EXPECT_FALSE(undo.undo());
 }
 
+// A user's edits through set_knob inside one action (a panel command that
+// sets two knobs, say) are one step too, whichever way the action starts.
+TEST_F(HostKnobs, SetKnobEditsDuringOneActionAreUndoneAtOnce) {
+  UndoStack& undo = node.undo_stack();
+  {
+    const UndoStack::Action action(undo);
+    node.set_knob("count", "6");
+    node.set_knob("gain", "0.5");
+    node.set_knob("count", "7");
+  }
+  {
+    const UndoStack::Action action(undo);
+    node.knob("path")->new_undo(nullptr);
+    node.knob("path")->read_script("b.png");
+    node.set_knob("gain", "0.75");
+  }
+  EXPECT_EQ(undo.size(), 2u);
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("path"), "a.png");
+  EXPECT_EQ(text("gain"), "0.5");
+  EXPECT_EQ(text("count"), "7");
+  EXPECT_TRUE(undo.undo());
+  EXPECT_EQ(text("count"), "5");
+  EXPECT_EQ(text("gain"), "0.25");
+  EXPECT_FALSE(undo.undo());
+  EXPECT_TRUE(undo.redo());
+  EXPECT_EQ(text("count"), "7");
+  EXPECT_EQ(text("gain"), "0.5");
+}
+
 // Steps opened under one undo key merge while nothing else comes between,
 // so a run of nudges is undone at once; another key or a plain step ends the run.
 TEST_F(HostKnobs, UndoStepsUnderOneKeyMerge) {

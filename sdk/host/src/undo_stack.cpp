@@ -43,6 +43,15 @@ void UndoStack::open_step(const char* label, Knob& knob, const void* undo_key) {
 
 void UndoStack::record_step(const char* label, Knob& knob, std::string before) {
   if (replaying_) return;
+  // Inside an action the change joins the action's step, with the knob's
+  // text from before it (unless the step holds the knob already).
+  if (action_has_step_ && !done_.empty()) {
+    std::vector<Entry>& entries = done_.back().entries;
+    if (std::none_of(entries.begin(), entries.end(),
+                     [&](const Entry& e) { return e.knob == &knob; }))
+      entries.push_back(Entry{&knob, std::move(before), {}});
+    return;
+  }
   settle();
   done_.push_back(Step{label ? label : "", nullptr, {}});
   done_.back().entries.push_back(Entry{&knob, std::move(before), {}});

@@ -30,7 +30,8 @@ class UndoStack {
   // edits under one key, such as nudges, is one step.
   void open_step(const char* label, Knob& knob, const void* undo_key = nullptr);
   // Opens a step as open_step does, with `before` as the knob's earlier text
-  // (for a change already made).
+  // (for a change already made, as Node::set_knob records it); inside an
+  // action it joins the action's step as open_step does.
   void record_step(const char* label, Knob& knob, std::string before);
   // Adds `knob`'s text now to the step just opened (once per knob); opens an
   // unnamed step when there is none.
