@@ -16,6 +16,7 @@
 #include "Zy/Host/ViewerEvents.h"
 #include "Zy/Image/Error.h"
 #include "input_files.h"
+#include "old_curves_notice.h"
 #include "panel_commands.h"
 #include "script_command.h"
 #include "session.h"
@@ -186,8 +187,16 @@ int run_draw(const DrawRequest& request) {
     const GraphLoader load = [&session, &request] {
       return session.load(request.script, request.settings);
     };
+    // An edit that leaves other keys holding the old curves is said once.
+    OldCurvesNotice old_curves;
+    old_curves.watch(node);
     apply_viewer_events(
-        viewer, events, request.events, [&panel] { panel.refresh(); },
+        viewer, events, request.events,
+        [&] {
+          panel.refresh();
+          const std::string said = old_curves.after_input(viewer.frame());
+          if (!said.empty()) std::cerr << "morvane: " << said << '\n';
+        },
         [&](const std::string& command) {
           for (const std::string& line : run_panel_command(command, viewer, *graph, load))
             std::cerr << "morvane: " << line << '\n';

@@ -8,8 +8,7 @@ namespace morvane {
 
 const void* library_table(const std::filesystem::path& library, const char* entry) {
   void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!handle)
-    throw std::runtime_error("cannot load " + library.string() + ": " + dlerror() + ".");
+  if (!handle) throw std::runtime_error("cannot load " + library.string() + ": " + dlerror() + ".");
   using Entry = const void* (*)();
   auto* table_of = reinterpret_cast<Entry>(dlsym(handle, entry));
   if (!table_of)

@@ -3,12 +3,15 @@
 #include "panel_commands.h"
 
 #include "Zy/Image/Error.h"
+#include "curve_set_commands.h"
 
 namespace morvane {
 
 std::vector<std::string> panel_command_labels() {
   std::vector<std::string> labels;
   for (TrackButton button : kTrackButtons) labels.emplace_back(track_button_label(button));
+  for (CurveSetCommand command : kCurveSetCommands)
+    labels.emplace_back(curve_set_command_label(command));
   return labels;
 }
 
@@ -21,6 +24,8 @@ std::vector<std::string> run_panel_command(const std::string& label, Zy::Host::V
                            (node ? "a " + node->class_name() + " node" : "none") + ".");
   if (const auto button = track_button_named(label))
     return run_track_button(*button, viewer, document, *node, load);
+  if (const auto command = curve_set_command_named(label))
+    return {run_curve_set_command(*command, *node)};
   std::string known;
   for (const std::string& each : panel_command_labels())
     known += (known.empty() ? "\"" : ", \"") + each + "\"";

@@ -35,8 +35,8 @@ std::filesystem::path tracker_path() {
 const TrackerTable& tracker() {
   static const TrackerTable& table = [] {
     const std::filesystem::path library = tracker_path();
-    return checked_table<TrackerTable>(library_table(library, "morvane_tracker"),
-                                       library.string(), MORVANE_VERSION);
+    return checked_table<TrackerTable>(library_table(library, "morvane_tracker"), library.string(),
+                                       MORVANE_VERSION);
   }();
   return table;
 }

@@ -13,6 +13,7 @@
 #include <iostream>
 
 #include "Zy/Image/Iop.h"
+#include "curve_set_commands.h"
 #include "tracker_library.h"
 #include "view_imgui_scopes.h"
 
@@ -125,6 +126,10 @@ int ViewApp::run() {
       if (document_.frame() != frame) show_frame();
       shown_panel_.refresh();
       refresh_render();
+      // An input's edit that leaves other keys with the old curves, said once.
+      if (!events.empty())
+        if (const std::string said = old_curves_.after_input(document_.frame()); !said.empty())
+          status_.show(said);
     });
 
     glViewport(0, 0, window_.width(), window_.height());
@@ -206,6 +211,7 @@ void ViewApp::show_node(Zy::Host::Node& node) {
   // The panel of the shown node is open: the node sets which curve knobs
   // show their handles from its "show" mode, and whether edits set keys.
   shown_panel_.show(&node);
+  old_curves_.watch(node);
 }
 
 void ViewApp::show_frame() {
@@ -221,6 +227,7 @@ void ViewApp::draw_panel() {
   panel_.draw();
   if (panel_.error() != error_before) status_.show(panel_.error(), Zy::Image::Severity::Error);
   draw_track_buttons();
+  draw_curve_set_buttons();
 }
 
 void ViewApp::draw_track_buttons() {
@@ -239,6 +246,27 @@ void ViewApp::draw_track_buttons() {
     const bool pressed = ImGui::Button(label);
     widgets_.last_item(std::string("button:") + label);
     if (pressed && !track_) start_track(button);
+  }
+}
+
+void ViewApp::draw_curve_set_buttons() {
+  if (document_.node().class_name() != "Morvane") return;
+  ImGui::Separator();
+  ImGui::TextUnformatted("Both curve sets");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Source curve i pairs with destination curve i, so these change both sets together, "
+        "their curves and every keyshape, as one undo step.");
+  bool first = true;
+  for (CurveSetCommand command : kCurveSetCommands) {
+    if (!first) ImGui::SameLine();
+    first = false;
+    const char* label = curve_set_command_label(command);
+    const bool pressed = ImGui::Button(label);
+    widgets_.last_item(std::string("button:") + label);
+    // A running track would put its curves back over the change.
+    if (pressed && track_) status_.show("Tracking: the curves take edits again once it ends.");
+    if (pressed && !track_) status_.show(run_curve_set_command(command, document_.node()));
   }
 }
 

@@ -51,6 +51,7 @@
 #include <string>
 #include <vector>
 
+#include "old_curves_notice.h"
 #include "shown_panel.h"
 #include "view_command.h"
 #include "view_document.h"
@@ -115,6 +116,8 @@ class ViewApp {
   // The track buttons of a Morvane node, under its knobs.
   void draw_track_buttons();
   void start_track(TrackButton button);
+  // "clear all curves" and "pin the border", under the track buttons.
+  void draw_curve_set_buttons();
   // Applies a finished track, or says why it has nothing to apply.
   void take_track();
   // The open context menu, and the press made again with its choice.
@@ -157,6 +160,7 @@ class ViewApp {
   BackgroundRenderer renderer_;
   GraphLoader load_;
   std::unique_ptr<ViewTrackRun> track_;
+  OldCurvesNotice old_curves_;
 
   Gesture gesture_;
   std::optional<MenuPress> menu_press_;

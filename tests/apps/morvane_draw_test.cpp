@@ -520,5 +520,127 @@ TEST_F(DrawTest, AnEditWhileTheJackStandsIsKeptByTheNextJackDrag) {
   }
 }
 
+// The number of curves a curve knob's text holds now (the count after the
+// format's version and its points' count).
+std::string curve_count(const std::string& knob) {
+  std::istringstream words(knob.substr(std::min(knob.size(), knob.find('\n') + 1)));
+  std::string version, points, count;
+  words >> version >> points >> count;
+  return count;
+}
+
+// The panel's "clear all curves" and "pin the border" change both curve
+// sets, current curves and every keyshape, as one undo step; one that has
+// nothing to change says so and records no step. The example's last curve
+// is the border: deleted through the context menu (in both sets, with its
+// keyshapes), the pin puts it back as it was.
+TEST_F(DrawTest, PanelCurveSetCommandsAreOneUndoStepEach) {
+  const std::string example = morvane("script '" + kExample + "'").out;
+  const struct {
+    const char* events;
+    const char* said;    // on the standard error stream
+    const char* curves;  // in each set afterwards, or "" for the example's knobs
+    bool keys;           // the destination keyshapes at 1 and 24 are left
+  } cases[] = {
+      {"panel clear all curves\n",
+       "morvane: Cleared all curves of Morph: 6 source and 6 destination curves, and their keys.\n",
+       "0", false},
+      {"panel clear all curves\nundo\n", "", "", true},
+      {"panel clear all curves\nundo\nredo\n", "", "0", false},
+      {"panel clear all curves\npanel pin the border\n",
+       "morvane: Pinned the border of 300 x 200 in both curve sets of Morph and every keyshape.\n",
+       "1", false},
+      {"panel clear all curves\npanel pin the border\nundo\n", "", "0", false},
+      {"panel pin the border\n",
+       "morvane: Both curve sets of Morph hold the border of 300 x 200 already.\n", "", true},
+      {"menu 2\npress 1 1 right\nrelease 1 1\npanel pin the border\n",
+       "morvane: Pinned the border of 300 x 200 in both curve sets of Morph and every keyshape.\n",
+       "", true},
+      {"menu 2\npress 1 1 right\nrelease 1 1\npanel pin the border\nundo\n", "", "5", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    const RunResult run = draw_events(c.events, "");
+    ASSERT_EQ(run.status, 0) << run.err;
+    if (*c.said) {
+      EXPECT_THAT(run.err, HasSubstr(c.said));
+    }
+    const std::string saved = read_file("edited.zy");
+    for (const char* knob : {"srcgrid", "dstgrid"}) {
+      SCOPED_TRACE(knob);
+      const std::string text = knob_text(saved, knob);
+      if (!*c.curves) {
+        EXPECT_EQ(text, knob_text(example, knob));
+        continue;
+      }
+      EXPECT_EQ(curve_count(text), c.curves);
+      EXPECT_EQ(key_frames(text), c.keys && std::string(knob) == "dstgrid"
+                                      ? std::vector<std::string>({"1", "24"})
+                                      : std::vector<std::string>());
+    }
+  }
+}
+
+TEST_F(DrawTest, APanelCommandThatCannotRunIsRefusedAtItsLine) {
+  write_file("gradient.zy",
+             "Gradient { name G width 32 height 24 }\n"
+             "Morvane { name M inputs {G G} }\n"
+             "Write { name W inputs {M} file out.png }\n");
+  const struct {
+    const char* events;
+    const char* node;
+    const char* message;
+  } cases[] = {
+      {"panel clear all curves\n", "G",
+       "events.txt:1: \"clear all curves\" is a button of Morvane nodes, and the node shown is a "
+       "Gradient node.\n"},
+      {"panel clear every curve\n", "M",
+       "events.txt:1: no panel command is called \"clear every curve\"; the commands are \"track "
+       "forward\", \"track backward\", \"track between keys\", \"clear all curves\", \"pin the "
+       "border\".\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events);
+    write_file("events.txt", c.events);
+    const RunResult run = morvane(std::string("draw gradient.zy -o view.png --events events.txt "
+                                              "--save edited.zy --node ") +
+                                  c.node);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("morvane: ") + c.message);
+    EXPECT_FALSE(std::filesystem::exists(path("edited.zy")));
+    EXPECT_FALSE(std::filesystem::exists(path("view.png")));
+  }
+}
+
+// An edit that sets a destination key while another key still holds the
+// curve it changed as it was (the outline is the same at both of the
+// example's keys), or curves of another structure, is said once; an edit
+// of a curve the keys hold apart (the eyes widen towards frame 24), or one
+// that sets no key, says nothing.
+TEST_F(DrawTest, AnEditLeavingKeysWithTheOldCurvesSaysSoOnce) {
+  const std::string outline = "press 40.5 159.5\ndrag 44 156\nrelease 44 156\n";
+  const std::string eye = "press 92.5 131.5\ndrag 95 130\nrelease 95 130\n";
+  const std::string said_24 =
+      "morvane: the key at 24 still holds the old curves: clear it or set it\n";
+  const struct {
+    std::string events;
+    std::string settings;
+    std::string said;  // the whole standard error stream
+  } cases[] = {
+      {outline, "", said_24},
+      {outline + outline + "key Right\n", "", said_24},
+      {"frame 12\n" + outline, "",
+       "morvane: keys at 1, 24 still hold the old curves: clear them or set them\n"},
+      {eye, "", ""},
+      {outline, " --set Morph.autokey=0", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.events + c.settings);
+    const RunResult run = draw_events(c.events, c.settings);
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, c.said);
+  }
+}
+
 }  // namespace
 }  // namespace morvane_test

@@ -18,8 +18,8 @@ namespace {
 
 using ::testing::Contains;
 using ::testing::ElementsAre;
-using ::testing::IsEmpty;
 using ::testing::HasSubstr;
+using ::testing::IsEmpty;
 
 constexpr int kFrames = 8;
 
@@ -124,7 +124,8 @@ TEST_F(ViewerTrack, AButtonThatCannotRunIsRefusedAtItsLine) {
        "keys are none.\n"},
       {"panel track sideways\n",
        "events.txt:1: no panel command is called \"track sideways\"; the commands are \"track "
-       "forward\", \"track backward\", \"track between keys\".\n"},
+       "forward\", \"track backward\", \"track between keys\", \"clear all curves\", \"pin the "
+       "border\".\n"},
       {"undo\n", "events.txt:1: there is nothing to undo\n"},
   };
   for (const auto& c : cases) {
