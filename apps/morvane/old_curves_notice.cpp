@@ -43,9 +43,9 @@ std::string OldCurvesNotice::after_input(double frame) {
     if (text == knob.text) continue;
     const auto key = now.keys.find(frame);
     const auto old_key = knob.value.keys.find(frame);
-    const bool key_set = key != now.keys.end() &&
-                         (old_key == knob.value.keys.end() ||
-                          curves_text(*old_key->second) != curves_text(*key->second));
+    const bool key_set =
+        key != now.keys.end() && (old_key == knob.value.keys.end() ||
+                                  curves_text(*old_key->second) != curves_text(*key->second));
     if (key_set) {
       // The curves as they stood at the frame before the input.
       StrokeSet before = knob.value.current;

@@ -226,48 +226,45 @@ void ViewApp::draw_panel() {
   const std::string error_before = panel_.error();
   panel_.draw();
   if (panel_.error() != error_before) status_.show(panel_.error(), Zy::Image::Severity::Error);
-  draw_track_buttons();
-  draw_curve_set_buttons();
+  draw_panel_buttons();
 }
 
-void ViewApp::draw_track_buttons() {
-  if (document_.node().class_name() != "Morvane") return;
+std::optional<std::string> ViewApp::button_row(const char* heading, const char* tooltip,
+                                               const std::vector<std::string>& labels) {
   ImGui::Separator();
-  ImGui::TextUnformatted("Curves that follow the footage");
-  if (ImGui::IsItemHovered())
-    ImGui::SetTooltip(
-        "Tracks the selected curves (all curves of the shown set when none is selected): from "
-        "this frame to the last, to the first, or between the keys around it. Escape cancels.");
-  bool first = true;
-  for (TrackButton button : kTrackButtons) {
-    if (!first) ImGui::SameLine();
-    first = false;
-    const char* label = track_button_label(button);
-    const bool pressed = ImGui::Button(label);
-    widgets_.last_item(std::string("button:") + label);
-    if (pressed && !track_) start_track(button);
+  ImGui::TextUnformatted(heading);
+  if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", tooltip);
+  std::optional<std::string> pressed;
+  for (const std::string& label : labels) {
+    if (&label != &labels.front()) ImGui::SameLine();
+    if (ImGui::Button(label.c_str())) pressed = label;
+    widgets_.last_item("button:" + label);
   }
+  return pressed;
 }
 
-void ViewApp::draw_curve_set_buttons() {
+void ViewApp::draw_panel_buttons() {
   if (document_.node().class_name() != "Morvane") return;
-  ImGui::Separator();
-  ImGui::TextUnformatted("Both curve sets");
-  if (ImGui::IsItemHovered())
-    ImGui::SetTooltip(
-        "Source curve i pairs with destination curve i, so these change both sets together, "
-        "their curves and every keyshape, as one undo step.");
-  bool first = true;
-  for (CurveSetCommand command : kCurveSetCommands) {
-    if (!first) ImGui::SameLine();
-    first = false;
-    const char* label = curve_set_command_label(command);
-    const bool pressed = ImGui::Button(label);
-    widgets_.last_item(std::string("button:") + label);
-    // A running track would put its curves back over the change.
-    if (pressed && track_) status_.show("Tracking: the curves take edits again once it ends.");
-    if (pressed && !track_) status_.show(run_curve_set_command(command, document_.node()));
-  }
+  std::vector<std::string> labels;
+  for (TrackButton button : kTrackButtons) labels.emplace_back(track_button_label(button));
+  const auto track = button_row(
+      "Curves that follow the footage",
+      "Tracks the selected curves (all curves of the shown set when none is selected): from "
+      "this frame to the last, to the first, or between the keys around it. Escape cancels.",
+      labels);
+  if (track && !track_) start_track(*track_button_named(*track));
+  labels.clear();
+  for (CurveSetCommand command : kCurveSetCommands)
+    labels.emplace_back(curve_set_command_label(command));
+  const auto edit = button_row(
+      "Both curve sets",
+      "Source curve i pairs with destination curve i, so these change both sets together, their "
+      "curves and every keyshape, as one undo step.",
+      labels);
+  // A running track would put its curves back over the change.
+  if (edit && track_) status_.show("Tracking: the curves take edits again once it ends.");
+  if (edit && !track_)
+    status_.show(run_curve_set_command(*curve_set_command_named(*edit), document_.node()));
 }
 
 void ViewApp::start_track(TrackButton button) {

@@ -21,7 +21,10 @@
 // taking input, its progress in the frame bar; Escape cancels it and
 // leaves the curves as they were; the pane's handles take no edits
 // meanwhile. Its result is applied as one undo step, and the frames it
-// keyed are marked on the frame slider.
+// keyed are marked on the frame slider. Under them, "clear all curves" and
+// "pin the border" change both curve sets (curve_set_commands.h), and an
+// edit that leaves other keys holding the old curves says so once on the
+// status line (old_curves_notice.h).
 //
 // An exception while the window handles input or draws is shown on the
 // status line and in the log; the action it interrupted ends with its undo
@@ -113,11 +116,13 @@ class ViewApp {
   void layout();
   void draw_panel();
   void draw_frame_bar();
-  // The track buttons of a Morvane node, under its knobs.
-  void draw_track_buttons();
+  // A heading (with its tooltip) and a row of buttons; the label pressed.
+  std::optional<std::string> button_row(const char* heading, const char* tooltip,
+                                        const std::vector<std::string>& labels);
+  // The track buttons of a Morvane node, under its knobs, and its curve
+  // set commands ("clear all curves", "pin the border").
+  void draw_panel_buttons();
   void start_track(TrackButton button);
-  // "clear all curves" and "pin the border", under the track buttons.
-  void draw_curve_set_buttons();
   // Applies a finished track, or says why it has nothing to apply.
   void take_track();
   // The open context menu, and the press made again with its choice.

@@ -32,17 +32,6 @@ class DrawTest : public ProgramTest {
   }
 };
 
-// The text of one knob in saved script text: its line and the lines after
-// it that are further in (two blanks or more).
-std::string knob_text(const std::string& saved, const std::string& knob) {
-  const size_t from = saved.find("\n " + knob + " ");
-  if (from == std::string::npos) return {};
-  size_t end = from + 1;
-  while ((end = saved.find('\n', end + 1)) != std::string::npos)
-    if (saved.compare(end + 1, 2, "  ") != 0) break;
-  return saved.substr(from + 1, end == std::string::npos ? end : end - from - 1);
-}
-
 // The frames of a curve knob's keyshapes, as its text lists them.
 std::vector<std::string> key_frames(const std::string& knob) {
   std::vector<std::string> frames;
@@ -124,7 +113,7 @@ TEST_F(DrawTest, EventsDragAPointAndTheSavedScriptKeepsIt) {
                                 "' -o view.png --events drag.txt --save edited.zy" + kShowSource);
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("edited.zy");
-  const std::string srcgrid = knob_text(saved, "srcgrid");
+  const std::string srcgrid = saved_knob_text(saved, "srcgrid");
   EXPECT_THAT(srcgrid, HasSubstr("90.5 150.5 0.666667 19 -0.666667 -19 0"));
   EXPECT_THAT(srcgrid, Not(HasSubstr("80.5 156.5")));
   // What it saved is what the host saves: it reads back to the same text.
@@ -262,7 +251,7 @@ TEST_F(DrawTest, ANudgeMovesPointsWithoutTangents) {
       morvane("draw '" + kExample + "' -o view.png --events nudge.txt --save nudged.zy");
   ASSERT_EQ(run.status, 0) << run.err;
   const std::string saved = read_file("nudged.zy");
-  const std::string dstgrid = knob_text(saved, "dstgrid");
+  const std::string dstgrid = saved_knob_text(saved, "dstgrid");
   // The current curves and the key at frame 1 (autokey) both hold the move,
   // the key at frame 24 does not.
   const auto count = [&dstgrid](const std::string& line) {
@@ -421,7 +410,7 @@ TEST_F(DrawTest, TheShowModeHidesACurveSetAsInTheWindow) {
     const RunResult run = draw_events(
         drag, std::string(" --set Morph.showwhat=src --set Morph.showboth=") + (both ? "1" : "0"));
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string dstgrid = knob_text(read_file("edited.zy"), "dstgrid");
+    const std::string dstgrid = saved_knob_text(read_file("edited.zy"), "dstgrid");
     ASSERT_FALSE(dstgrid.empty());
     // The current curves' first point (the keyshapes follow them).
     EXPECT_THAT(dstgrid, HasSubstr(std::string("1 7 0 0\n        ") +
@@ -441,7 +430,7 @@ TEST_F(DrawTest, AutokeyOffSetsNoKey) {
         draw_events(drag, std::string(" --set Morph.showwhat=dst --set Morph.autokey=") +
                               (autokey ? "1" : "0"));
     ASSERT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(key_frames(knob_text(read_file("edited.zy"), "dstgrid")),
+    EXPECT_EQ(key_frames(saved_knob_text(read_file("edited.zy"), "dstgrid")),
               autokey ? std::vector<std::string>({"1", "12", "24"})
                       : std::vector<std::string>({"1", "24"}));
   }
@@ -466,7 +455,8 @@ TEST_F(DrawTest, CtrlAltClickAppendsToTheSelectedCurveOfEitherSet) {
                                       " --set Morph.showwhat=src --set Morph.showboth=true");
     ASSERT_EQ(run.status, 0) << run.err;
     const std::string saved = read_file("edited.zy");
-    const std::string selected = knob_text(saved, c.selected), other = knob_text(saved, c.other);
+    const std::string selected = saved_knob_text(saved, c.selected),
+                      other = saved_knob_text(saved, c.other);
     EXPECT_THAT(selected, HasSubstr("1 5 1 0\n        155 185 "));
     EXPECT_THAT(other, HasSubstr("1 5 1 0\n        150 180 "));
     EXPECT_THAT(selected, HasSubstr("2 7 6 0")) << "no new curve";
@@ -515,7 +505,7 @@ TEST_F(DrawTest, AnEditWhileTheJackStandsIsKeptByTheNextJackDrag) {
                                c.below + "\nrelease " + c.below + "\n";
     const RunResult run = draw_events(events, kShowSource);
     ASSERT_EQ(run.status, 0) << run.err;
-    const std::string srcgrid = knob_text(read_file("edited.zy"), "srcgrid");
+    const std::string srcgrid = saved_knob_text(read_file("edited.zy"), "srcgrid");
     for (const char* point : c.saved) EXPECT_THAT(srcgrid, HasSubstr(point)) << events;
   }
 }
@@ -568,9 +558,9 @@ TEST_F(DrawTest, PanelCurveSetCommandsAreOneUndoStepEach) {
     const std::string saved = read_file("edited.zy");
     for (const char* knob : {"srcgrid", "dstgrid"}) {
       SCOPED_TRACE(knob);
-      const std::string text = knob_text(saved, knob);
+      const std::string text = saved_knob_text(saved, knob);
       if (!*c.curves) {
-        EXPECT_EQ(text, knob_text(example, knob));
+        EXPECT_EQ(text, saved_knob_text(example, knob));
         continue;
       }
       EXPECT_EQ(curve_count(text), c.curves);

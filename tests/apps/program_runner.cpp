@@ -106,4 +106,13 @@ float largest_difference(const ImagePlane& a, const ImagePlane& b, const Box& ar
   return largest;
 }
 
+std::string saved_knob_text(const std::string& saved, const std::string& knob) {
+  const size_t from = saved.find("\n " + knob + " ");
+  if (from == std::string::npos) return {};
+  size_t end = from + 1;
+  while ((end = saved.find('\n', end + 1)) != std::string::npos)
+    if (saved.compare(end + 1, 2, "  ") != 0) break;
+  return saved.substr(from + 1, end == std::string::npos ? end : end - from - 1);
+}
+
 }  // namespace morvane_test

@@ -67,4 +67,8 @@ std::string curve_text(const std::vector<std::pair<double, double>>& points);
 float largest_difference(const Zy::Image::ImagePlane& a, const Zy::Image::ImagePlane& b,
                          const Zy::Image::Box& area);
 
+// The text of one knob in saved script text: its line and the lines after
+// it that are further in (two blanks or more); empty when it is not there.
+std::string saved_knob_text(const std::string& saved, const std::string& knob);
+
 }  // namespace morvane_test

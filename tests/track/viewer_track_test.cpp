@@ -23,17 +23,6 @@ using ::testing::IsEmpty;
 
 constexpr int kFrames = 8;
 
-// The text of the knob `knob` in a saved script: its line up to the next
-// knob of the node.
-std::string saved_knob_text(const std::string& saved, const std::string& knob) {
-  const size_t start = saved.find("\n " + knob + " ");
-  if (start == std::string::npos) return {};
-  size_t end = start + 1;
-  while ((end = saved.find('\n', end + 1)) != std::string::npos)
-    if (saved.compare(end + 1, 2, "  ") != 0) break;
-  return saved.substr(start + 1, end - start - 1);
-}
-
 // The keyshapes of srcgrid in a saved script, as the knob writes them.
 std::string keys_text(const std::string& saved) {
   const std::string knob = saved_knob_text(saved, "srcgrid");
