@@ -48,8 +48,8 @@ Input render_input(Zy::Host::Node& node, int n, const char* label, double frame)
 
 }  // namespace
 
-SuggestedPairs suggest_pairs(Zy::Host::Graph& graph, Zy::Host::Node& node,
-                             std::optional<double> frame_asked, bool faces, size_t max_pairs) {
+SuggestedKnobs suggested_knobs(Zy::Host::Graph& graph, Zy::Host::Node& node,
+                               std::optional<double> frame_asked, bool faces, size_t max_pairs) {
   if (node.class_name() != "Morvane")
     throw Zy::Image::Error("The node " + node.name() + " is a " + node.class_name() +
                            " node, not a Morvane node with curves to add to.");
@@ -63,21 +63,28 @@ SuggestedPairs suggest_pairs(Zy::Host::Graph& graph, Zy::Host::Node& node,
   const Input from = render_input(node, 0, "src", frame);
   const Input to = render_input(node, 1, "dst", frame);
 
-  Zarn::Morvane::CurveKnobValue source = curve_knob_value(node, "srcgrid");
-  Zarn::Morvane::CurveKnobValue destination = curve_knob_value(node, "dstgrid");
+  SuggestedKnobs knobs{{}, curve_knob_value(node, "srcgrid"), curve_knob_value(node, "dstgrid")};
+  Zarn::Morvane::CurveKnobValue& source = knobs.source;
+  Zarn::Morvane::CurveKnobValue& destination = knobs.destination;
   Zarn::Morvane::SuggestOptions options;
   options.max_pairs = max_pairs;
   options.faces = faces;
   const float w = static_cast<float>(from.width), h = static_cast<float>(from.height);
   options.pinned_border = Zarn::Morvane::has_border_curve(source.current, w, h) &&
                           Zarn::Morvane::has_border_curve(destination.current, w, h);
-  SuggestedPairs added;
+  SuggestedPairs& added = knobs.added;
   added.suggestion = Zarn::Morvane::suggest_curves({from.plane, from.width, from.height},
                                                    {to.plane, to.width, to.height}, options);
   added.first = Zarn::Morvane::add_suggestion(source, destination, added.suggestion, frame);
-  set_curve_knob_value(graph, node, "srcgrid", source);
-  set_curve_knob_value(graph, node, "dstgrid", destination);
-  return added;
+  return knobs;
+}
+
+SuggestedPairs suggest_pairs(Zy::Host::Graph& graph, Zy::Host::Node& node,
+                             std::optional<double> frame, bool faces, size_t max_pairs) {
+  SuggestedKnobs knobs = suggested_knobs(graph, node, frame, faces, max_pairs);
+  set_curve_knob_value(graph, node, "srcgrid", knobs.source);
+  set_curve_knob_value(graph, node, "dstgrid", knobs.destination);
+  return std::move(knobs.added);
 }
 
 int run_suggest(const SuggestRequest& request) {

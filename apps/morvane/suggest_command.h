@@ -8,6 +8,7 @@
 
 #include "Zy/Host/Graph.h"
 #include "command_requests.h"
+#include "curves/curve_knob_value.h"
 #include "suggest/suggest.h"
 
 namespace morvane {
@@ -16,6 +17,18 @@ struct SuggestedPairs {
   Zarn::Morvane::Suggestion suggestion;  // its message says what was found
   size_t first = 0;                      // the index of the first pair added
 };
+
+// The node's srcgrid and dstgrid with the suggestion added, not yet set.
+struct SuggestedKnobs {
+  SuggestedPairs added;
+  Zarn::Morvane::CurveKnobValue source;
+  Zarn::Morvane::CurveKnobValue destination;
+};
+
+// What suggest_pairs adds, left for the caller to set (the viewer sets both
+// knobs as one undo step); the same errors, and the knobs are untouched.
+SuggestedKnobs suggested_knobs(Zy::Host::Graph& graph, Zy::Host::Node& node,
+                               std::optional<double> frame, bool faces, size_t max_pairs);
 
 // Adds suggested curve pairs to the curve knobs of Morvane node `node` of
 // `graph`, as `morvane suggest` does: its two inputs rendered at `frame`
