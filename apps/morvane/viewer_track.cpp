@@ -92,6 +92,15 @@ TrackTarget track_target(Zy::Host::Viewer& viewer, Zy::Host::Node& node) {
   return shown;
 }
 
+std::unique_ptr<Zy::Host::Graph> graph_as_document(Zy::Host::Graph& document,
+                                                   const GraphLoader& load) {
+  std::unique_ptr<Zy::Host::Graph> graph = load();
+  for (const KnobText& text : knob_texts(document))
+    if (Zy::Host::Node* copy = graph->find(text.node))
+      if (Zy::Image::Knob* knob = copy->knob(text.knob)) knob->read_script(text.text.c_str());
+  return graph;
+}
+
 ViewerTrack make_viewer_track(TrackButton button, Zy::Host::Graph& document, Zy::Host::Node& node,
                               const TrackTarget& target, double frame, const GraphLoader& load) {
   const auto range = document.frame_range();
@@ -118,11 +127,7 @@ ViewerTrack make_viewer_track(TrackButton button, Zy::Host::Graph& document, Zy:
     throw TrackError(std::string("\"") + track_button_label(button) + "\" at frame " +
                      std::to_string(shown) + " has no frames to track: the script's frames are " +
                      std::to_string(first) + " to " + std::to_string(last) + ".");
-  // The knobs as the document holds them now, unsaved edits included.
-  track.graph = load();
-  for (const KnobText& text : knob_texts(document))
-    if (Zy::Host::Node* copy = track.graph->find(text.node))
-      if (Zy::Image::Knob* knob = copy->knob(text.knob)) knob->read_script(text.text.c_str());
+  track.graph = graph_as_document(document, load);
   track.job = tracker().make_job(*track.graph, node.name(), target.knob, track.request);
   return track;
 }

@@ -46,6 +46,11 @@ TrackTarget track_target(Zy::Host::Viewer& viewer, Zy::Host::Node& node);
 // Makes a new graph of the script (with its Read folders as loaded).
 using GraphLoader = std::function<std::unique_ptr<Zy::Host::Graph>()>;
 
+// A graph from `load` holding the document's knob values as they stand,
+// unsaved edits included: a job's own, which the viewer's renders never meet.
+std::unique_ptr<Zy::Host::Graph> graph_as_document(Zy::Host::Graph& document,
+                                                   const GraphLoader& load);
+
 // A job for `button` pressed at `frame` of `node`, a node of `document`:
 // forward from the frame to the script's last frame, backward from it to the
 // first, or between the knob's keys around it. The job gets a graph of its
