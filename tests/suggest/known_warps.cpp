@@ -121,6 +121,13 @@ cv::Mat grey(const cv::Mat& picture) {
   return g;
 }
 
+cv::Mat save_cat_and_warped_copy(const std::string& a, const std::string& b) {
+  const cv::Mat cat = read_picture(std::string(MORVANE_TEST_DATA) + "/chelsea.png");
+  save_picture(cat, a);
+  save_picture(warped(cat, thin_plate_field(cat.cols, cat.rows)), b);
+  return cat;
+}
+
 cv::Mat noise(int width, int height, int channels, uint64_t seed) {
   std::mt19937_64 random(seed);
   std::uniform_real_distribution<float> value(0.0f, 1.0f);

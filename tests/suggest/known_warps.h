@@ -33,6 +33,9 @@ Field identity_field();
 // written as the host reads and writes image files (8 bit when written).
 cv::Mat read_picture(const std::string& path);
 void save_picture(const cv::Mat& picture, const std::string& path);
+// The test data's cat saved at `a` and its copy under thin_plate_field at
+// `b`; returns the cat.
+cv::Mat save_cat_and_warped_copy(const std::string& a, const std::string& b);
 // 1920 x 1080 of the test data's three photographs and their mirror images,
 // a little enlarged.
 cv::Mat photograph_1080p(const std::string& data);

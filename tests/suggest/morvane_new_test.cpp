@@ -19,13 +19,8 @@ class MorvaneNew : public ProgramTest {
  protected:
   // The cat and its copy under a known smooth warp, as PNG files.
   void write_pair() const {
-    const cv::Mat cat = read_picture(std::string(MORVANE_TEST_DATA) + "/chelsea.png");
-    save(cat, "my/a.png");
-    save(warped(cat, thin_plate_field(cat.cols, cat.rows)), "my/b.png");
-  }
-  void save(const cv::Mat& picture, const std::string& name) const {
-    std::filesystem::create_directories(std::filesystem::path(path(name)).parent_path());
-    save_picture(picture, path(name));
+    std::filesystem::create_directories(path("my"));
+    save_cat_and_warped_copy(path("my/a.png"), path("my/b.png"));
   }
   // How many curves a curve knob's text in the script says it has.
   static int curve_count(const std::string& script, const std::string& knob) {

@@ -25,9 +25,7 @@ class SuggestLibrary : public ProgramTest {
  protected:
   void SetUp() override {
     ProgramTest::SetUp();
-    const cv::Mat cat = read_picture(std::string(MORVANE_TEST_DATA) + "/chelsea.png");
-    save_picture(cat, path("a.png"));
-    save_picture(warped(cat, thin_plate_field(cat.cols, cat.rows)), path("b.png"));
+    save_cat_and_warped_copy(path("a.png"), path("b.png"));
     request.source = path("a.png");
     request.destination = path("b.png");
     request.script = path("m.zy");
