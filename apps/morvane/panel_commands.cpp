@@ -4,6 +4,7 @@
 
 #include "Zy/Image/Error.h"
 #include "curve_set_commands.h"
+#include "viewer_suggest.h"
 
 namespace morvane {
 
@@ -12,6 +13,7 @@ std::vector<std::string> panel_command_labels() {
   for (TrackButton button : kTrackButtons) labels.emplace_back(track_button_label(button));
   for (CurveSetCommand command : kCurveSetCommands)
     labels.emplace_back(curve_set_command_label(command));
+  labels.emplace_back(kSuggestCurvesLabel);
   return labels;
 }
 
@@ -26,6 +28,8 @@ std::vector<std::string> run_panel_command(const std::string& label, Zy::Host::V
     return run_track_button(*button, viewer, document, *node, load);
   if (const auto command = curve_set_command_named(label))
     return {run_curve_set_command(*command, *node)};
+  if (label == kSuggestCurvesLabel)
+    return {run_suggest_curves(document, *node, viewer.frame(), load)};
   std::string known;
   for (const std::string& each : panel_command_labels())
     known += (known.empty() ? "\"" : ", \"") + each + "\"";

@@ -16,6 +16,7 @@
 #include "curve_set_commands.h"
 #include "tracker_library.h"
 #include "view_imgui_scopes.h"
+#include "viewer_suggest.h"
 
 namespace morvane {
 
@@ -107,6 +108,7 @@ int ViewApp::run() {
     guarded([&] { flush_drag(); });
     take_render();
     guarded([&] { take_track(); });
+    guarded([&] { take_suggest(); });
     status_.take_reported();
     if (window_.close_requested()) {
       window_.set_close_requested(false);
@@ -261,10 +263,29 @@ void ViewApp::draw_panel_buttons() {
       "Source curve i pairs with destination curve i, so these change both sets together, their "
       "curves and every keyshape, as one undo step.",
       labels);
+  const auto suggest = button_row(
+      "Curves from the images",
+      "Adds curve pairs along the features the src and dst inputs share at this frame, to both "
+      "curve sets as one undo step.",
+      {kSuggestCurvesLabel});
   // A running track would put its curves back over the change.
-  if (edit && track_) status_.show("Tracking: the curves take edits again once it ends.");
+  if ((edit || suggest) && track_)
+    status_.show("Tracking: the curves take edits again once it ends.");
   if (edit && !track_)
     status_.show(run_curve_set_command(*curve_set_command_named(*edit), document_.node()));
+  if (suggest && !track_ && !suggest_asked_) {
+    status_.show("Suggesting curves from the inputs at frame " +
+                 std::to_string(static_cast<int>(std::lround(document_.frame()))) + "...");
+    suggest_asked_ = true;
+    ViewWindow::wake();
+  }
+}
+
+void ViewApp::take_suggest() {
+  if (!suggest_asked_) return;
+  suggest_asked_ = false;
+  status_.show(run_suggest_curves(document_.graph(), document_.node(), document_.frame(), load_));
+  std::cout << "suggest done" << std::endl;
 }
 
 void ViewApp::start_track(TrackButton button) {

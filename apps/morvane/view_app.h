@@ -119,9 +119,12 @@ class ViewApp {
   // A heading (with its tooltip) and a row of buttons; the label pressed.
   std::optional<std::string> button_row(const char* heading, const char* tooltip,
                                         const std::vector<std::string>& labels);
-  // The track buttons of a Morvane node, under its knobs, and its curve
-  // set commands ("clear all curves", "pin the border").
+  // The track buttons of a Morvane node, under its knobs, its curve set
+  // commands ("clear all curves", "pin the border") and "suggest curves".
   void draw_panel_buttons();
+  // Runs the suggestion asked for in the frame before, which showed that
+  // it is working: it takes about a second, on this thread.
+  void take_suggest();
   void start_track(TrackButton button);
   // Applies a finished track, or says why it has nothing to apply.
   void take_track();
@@ -165,6 +168,7 @@ class ViewApp {
   BackgroundRenderer renderer_;
   GraphLoader load_;
   std::unique_ptr<ViewTrackRun> track_;
+  bool suggest_asked_ = false;
   OldCurvesNotice old_curves_;
 
   Gesture gesture_;

@@ -587,7 +587,7 @@ TEST_F(DrawTest, APanelCommandThatCannotRunIsRefusedAtItsLine) {
       {"panel clear every curve\n", "M",
        "events.txt:1: no panel command is called \"clear every curve\"; the commands are \"track "
        "forward\", \"track backward\", \"track between keys\", \"clear all curves\", \"pin the "
-       "border\".\n"},
+       "border\", \"suggest curves\".\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.events);

@@ -114,7 +114,7 @@ TEST_F(ViewerTrack, AButtonThatCannotRunIsRefusedAtItsLine) {
       {"panel track sideways\n",
        "events.txt:1: no panel command is called \"track sideways\"; the commands are \"track "
        "forward\", \"track backward\", \"track between keys\", \"clear all curves\", \"pin the "
-       "border\".\n"},
+       "border\", \"suggest curves\".\n"},
       {"undo\n", "events.txt:1: there is nothing to undo\n"},
   };
   for (const auto& c : cases) {
