@@ -28,14 +28,17 @@ except KeyboardInterrupt:
 
 @pytest.mark.parametrize("stop", [signal.SIGINT, signal.SIGTERM])
 def test_a_signal_stops_the_render_and_leaves_whole_files(tmp_path, stop):
+    # Unbuffered: readline then takes the first line and no more, so that
+    # a line already in the pipe is left to communicate, which reads the
+    # pipe itself and not what a buffer took.
     child = subprocess.Popen(
-        [sys.executable, "-c", CHILD], cwd=tmp_path, stdout=subprocess.PIPE, text=True
+        [sys.executable, "-c", CHILD], cwd=tmp_path, stdout=subprocess.PIPE, bufsize=0
     )
     try:
-        first = child.stdout.readline().strip()
+        first = child.stdout.readline().decode().strip()
         assert first.endswith("m.0001.exr"), first
         os.kill(child.pid, stop)
-        rest, _ = child.communicate(timeout=120)
+        rest = child.communicate(timeout=120)[0].decode()
     finally:
         if child.poll() is None:
             os.kill(child.pid, signal.SIGKILL)
