@@ -4,6 +4,7 @@
 # renders and mappings let other Python threads run while they work.
 import sys
 import threading
+import time
 
 import numpy as np
 import pytest
@@ -97,20 +98,27 @@ def test_other_threads_run_while_a_node_works(tmp_path, call):
     morph["curveres"] = 60  # about 1500 correspondences: the work takes a while
     points = np.random.default_rng(3).uniform(0, 300, size=(400_000, 2))
     work = {"render": lambda: morph.render(12), "map_points": lambda: morph.map_points(points, 12)}
-    order, started = [], threading.Event()
+    order, started, ran = [], threading.Event(), threading.Event()
 
+    # The worker keeps the GIL while it runs Python, so the other thread can
+    # only run inside the work; the work is done again until it has, so that
+    # a thread woken late on a loaded machine still gets its turn.
     def worker():
         started.set()
-        work[call]()
+        deadline = time.monotonic() + 20
+        while not ran.is_set() and time.monotonic() < deadline:
+            work[call]()
         order.append("worked")
 
     def other():
         started.wait(TIMEOUT)
         order.append("other ran")
+        ran.set()
 
-    # A thread that holds the GIL keeps it for this long unless it lets it go.
+    # A thread that holds the GIL keeps it for this long unless it lets it
+    # go: longer than the worker tries.
     interval = sys.getswitchinterval()
-    sys.setswitchinterval(30)
+    sys.setswitchinterval(60)
     try:
         in_threads(worker, other)
     finally:
