@@ -254,7 +254,6 @@ void ViewApp::draw_panel_buttons() {
       "Tracks the selected curves (all curves of the shown set when none is selected): from "
       "this frame to the last, to the first, or between the keys around it. Escape cancels.",
       labels);
-  if (track && !track_) start_track(*track_button_named(*track));
   labels.clear();
   for (CurveSetCommand command : kCurveSetCommands)
     labels.emplace_back(curve_set_command_label(command));
@@ -268,23 +267,53 @@ void ViewApp::draw_panel_buttons() {
       "Adds curve pairs along the features the src and dst inputs share at this frame, to both "
       "curve sets as one undo step.",
       {kSuggestCurvesLabel});
-  // A running track would put its curves back over the change.
-  if ((edit || suggest) && track_)
-    status_.show("Tracking: the curves take edits again once it ends.");
-  if (edit && !track_)
+  // A running track or suggestion would put its curves back over the change.
+  if ((track || edit || suggest) && busy())
+    status_.show(busy_message());
+  else if (track)
+    start_track(*track_button_named(*track));
+  else if (edit)
     status_.show(run_curve_set_command(*curve_set_command_named(*edit), document_.node()));
-  if (suggest && !track_ && !suggest_asked_) {
-    status_.show("Suggesting curves from the inputs at frame " +
-                 std::to_string(static_cast<int>(std::lround(document_.frame()))) + "...");
-    suggest_asked_ = true;
-    ViewWindow::wake();
-  }
+  else if (suggest)
+    start_suggest();
+}
+
+bool ViewApp::busy() const {
+  return track_ || suggestion_;
+}
+
+std::string ViewApp::busy_message() const {
+  return std::string(track_ ? "Tracking" : "Suggesting curves") +
+         ": the curves take edits again once it ends (Escape cancels).";
+}
+
+void ViewApp::start_suggest() {
+  CurveSuggestion suggestion(document_.graph(), document_.node(), document_.frame(), load_);
+  suggestion_ = std::make_unique<ViewSuggestRun>(std::move(suggestion), [] { ViewWindow::wake(); });
+  status_.show("Suggesting curves from the inputs at frame " +
+               std::to_string(static_cast<int>(std::lround(document_.frame()))) + "...");
+  std::cout << "suggest started" << std::endl;
 }
 
 void ViewApp::take_suggest() {
-  if (!suggest_asked_) return;
-  suggest_asked_ = false;
-  status_.show(run_suggest_curves(document_.graph(), document_.node(), document_.frame(), load_));
+  if (!suggestion_ || !suggestion_->finished()) return;
+  const std::unique_ptr<ViewSuggestRun> run = std::move(suggestion_);
+  if (!run->error().empty()) {
+    std::cout << "suggest failed" << std::endl;
+    status_.fail(run->error());
+    return;
+  }
+  if (run->cancelled()) {
+    std::cout << "suggest cancelled" << std::endl;
+    status_.show("Suggestion cancelled; the curves are as they were.");
+    return;
+  }
+  Zy::Host::Node* node = document_.graph().find(run->node_name());
+  if (!node) {
+    status_.fail("The node " + run->node_name() + " is gone; its suggestion is dropped.");
+    return;
+  }
+  status_.show(set_suggested_curves(*node, run->result()));
   std::cout << "suggest done" << std::endl;
 }
 
@@ -443,13 +472,14 @@ void ViewApp::handle_key(const InputEvent& event) {
   // the keys.
   if (io.WantTextInput || dialogs_.asking() || menu_.open()) return;
   if (track_ && event.key == GLFW_KEY_ESCAPE) return track_->cancel();
+  if (suggestion_ && event.key == GLFW_KEY_ESCAPE) return suggestion_->cancel();
   const bool ctrl = event.mods & GLFW_MOD_CONTROL, shift = event.mods & GLFW_MOD_SHIFT;
   if (ctrl && event.key == GLFW_KEY_S) return shift ? dialogs_.save_as() : dialogs_.save();
-  if (ctrl && event.key == GLFW_KEY_Z && !track_) return undo(shift);
+  if (ctrl && event.key == GLFW_KEY_Z && !busy()) return undo(shift);
   if (ctrl && event.key == GLFW_KEY_Q) return dialogs_.close();
   if (io.WantCaptureKeyboard || frame_key(event)) return;
   if (!pane_.contains(event.x, event.y) || view_key(event)) return;
-  if (track_) return;  // the track's result would overwrite an edit
+  if (busy()) return;  // the track's or suggestion's result would overwrite an edit
   Zy::Host::Viewer& viewer = pane_.viewer();
   const int code = viewer_key(event.key);
   if (!code) return;
@@ -523,8 +553,8 @@ void ViewApp::handle_button(const InputEvent& event) {
       return;
     }
     if (event.button != GLFW_MOUSE_BUTTON_LEFT && event.button != GLFW_MOUSE_BUTTON_RIGHT) return;
-    if (track_) {
-      status_.show("Tracking: the curves take edits again once it ends (Escape cancels).");
+    if (busy()) {
+      status_.show(busy_message());
       return;
     }
     gesture_.kind = Gesture::Handles;

@@ -65,6 +65,7 @@
 #include "view_renderer.h"
 #include "view_save_dialogs.h"
 #include "view_status.h"
+#include "view_suggest_run.h"
 #include "view_timeline.h"
 #include "view_track_run.h"
 #include "view_widget_log.h"
@@ -122,8 +123,13 @@ class ViewApp {
   // The track buttons of a Morvane node, under its knobs, its curve set
   // commands ("clear all curves", "pin the border") and "suggest curves".
   void draw_panel_buttons();
-  // Runs the suggestion asked for in the frame before, which showed that
-  // it is working: it takes about a second, on this thread.
+  // Whether a track or a suggestion runs, whose result would overwrite an
+  // edit made meanwhile; and the status line that says so.
+  bool busy() const;
+  std::string busy_message() const;
+  // Starts the suggestion on a thread of its own (about a second's work).
+  void start_suggest();
+  // Sets a finished suggestion, or says why it has nothing to set.
   void take_suggest();
   void start_track(TrackButton button);
   // Applies a finished track, or says why it has nothing to apply.
@@ -168,7 +174,7 @@ class ViewApp {
   BackgroundRenderer renderer_;
   GraphLoader load_;
   std::unique_ptr<ViewTrackRun> track_;
-  bool suggest_asked_ = false;
+  std::unique_ptr<ViewSuggestRun> suggestion_;
   OldCurvesNotice old_curves_;
 
   Gesture gesture_;

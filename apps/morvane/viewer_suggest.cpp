@@ -20,16 +20,24 @@ void set_knob(Zy::Host::Node& node, const std::string& knob,
 
 }  // namespace
 
-std::string run_suggest_curves(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
-                               const GraphLoader& load) {
-  // The suggestion renders the inputs: on a graph of its own, so the
-  // document's knobs stay as they are until both are set.
-  const std::unique_ptr<Zy::Host::Graph> graph = graph_as_document(document, load);
-  Zy::Host::Node* copy = graph->find(node.name());
-  if (!copy)
-    throw Zy::Image::Error("The script as saved has no node " + node.name() +
+// The suggestion renders the inputs: on a graph of its own, so the
+// document's knobs stay as they are until both are set.
+CurveSuggestion::CurveSuggestion(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
+                                 const GraphLoader& load)
+    : graph_(graph_as_document(document, load)),
+      node_(graph_->find(node.name())),
+      frame_(frame),
+      node_name_(node.name()) {
+  if (!node_)
+    throw Zy::Image::Error("The script as saved has no node " + node_name_ +
                            " to suggest curves for.");
-  const SuggestedCurves suggested = suggester().suggest(*graph, *copy, frame);
+}
+
+SuggestedCurves CurveSuggestion::run() {
+  return suggester().suggest(*graph_, *node_, frame_);
+}
+
+std::string set_suggested_curves(Zy::Host::Node& node, const SuggestedCurves& suggested) {
   if (suggested.pairs == 0) return suggested.message;
   {
     // Both knobs, one step: curves pair by index.
@@ -38,6 +46,12 @@ std::string run_suggest_curves(Zy::Host::Graph& document, Zy::Host::Node& node, 
     set_knob(node, "dstgrid", suggested.destination);
   }
   return suggested.message;
+}
+
+std::string run_suggest_curves(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
+                               const GraphLoader& load) {
+  CurveSuggestion suggestion(document, node, frame, load);
+  return set_suggested_curves(node, suggestion.run());
 }
 
 }  // namespace morvane
