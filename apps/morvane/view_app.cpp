@@ -226,7 +226,12 @@ void ViewApp::draw_panel() {
   ImGui::SetNextWindowSize(ImVec2(static_cast<float>(kPanelWidth), static_cast<float>(h)));
   const ImGuiWindowScope window("Knobs", kFixedWindow);
   const std::string error_before = panel_.error();
-  panel_.draw();
+  {
+    // The knobs' own buttons edit the curves too (a key, a paste), which a
+    // running track's or suggestion's result would overwrite.
+    const ImGuiDisabledScope busy_knobs(busy());
+    panel_.draw();
+  }
   if (panel_.error() != error_before) status_.show(panel_.error(), Zy::Image::Severity::Error);
   draw_panel_buttons();
 }

@@ -70,6 +70,15 @@ class ImGuiColourScope {
   bool pushed_;
 };
 
+// Items drawn greyed out and taking no input while it lives, when `disable`.
+class ImGuiDisabledScope {
+ public:
+  explicit ImGuiDisabledScope(bool disable) { ImGui::BeginDisabled(disable); }
+  ~ImGuiDisabledScope() { ImGui::EndDisabled(); }
+  ImGuiDisabledScope(const ImGuiDisabledScope&) = delete;
+  ImGuiDisabledScope& operator=(const ImGuiDisabledScope&) = delete;
+};
+
 // A pushed item width, popped when the scope ends.
 class ImGuiItemWidthScope {
  public:
