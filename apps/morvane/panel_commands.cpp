@@ -28,8 +28,10 @@ std::vector<std::string> run_panel_command(const std::string& label, Zy::Host::V
     return run_track_button(*button, viewer, document, *node, load);
   if (const auto command = curve_set_command_named(label))
     return {run_curve_set_command(*command, *node)};
-  if (label == kSuggestCurvesLabel)
-    return {run_suggest_curves(document, *node, viewer.frame(), load)};
+  const std::string suggest = kSuggestCurvesLabel;
+  if (label == suggest || label.rfind(suggest + " ", 0) == 0)
+    return {run_suggest_curves(document, *node, viewer.frame(),
+                               suggest_choices_from(label.substr(suggest.size())), load)};
   std::string known;
   for (const std::string& each : panel_command_labels())
     known += (known.empty() ? "\"" : ", \"") + each + "\"";

@@ -19,8 +19,9 @@ std::vector<std::string> panel_command_labels();
 
 // Runs the command `label` on the viewer's node, a node of `document`, to its
 // end on this thread, as one undo step; returns what the status line says
-// (a line each). Throws Zy::Image::Error with a sentence for an unknown
-// label and for a command that cannot run (nothing to track, say).
+// (a line each). "suggest curves" may be followed by `morvane suggest`'s
+// --faces and --max-pairs N, as the panel's choices beside the button. Throws Zy::Image::Error with
+// a sentence for an unknown label and for a command that cannot run (nothing to track, say).
 std::vector<std::string> run_panel_command(const std::string& label, Zy::Host::Viewer& viewer,
                                            Zy::Host::Graph& document, const GraphLoader& load);
 

@@ -2,15 +2,14 @@
 // The suggestions' table, for the viewer commands.
 #include "suggester_table.h"
 
-#include "command_requests.h"
 #include "suggest_command.h"
 
 namespace morvane {
 namespace {
 
-SuggestedCurves suggest(Zy::Host::Graph& graph, Zy::Host::Node& node, double frame) {
-  const SuggestRequest defaults;
-  SuggestedKnobs knobs = suggested_knobs(graph, node, frame, defaults.faces, defaults.max_pairs);
+SuggestedCurves suggest(Zy::Host::Graph& graph, Zy::Host::Node& node, double frame,
+                        const SuggestChoices& choices) {
+  SuggestedKnobs knobs = suggested_knobs(graph, node, frame, choices.faces, choices.max_pairs);
   return {knobs.added.suggestion.message, knobs.added.suggestion.source.curves.size(),
           std::move(knobs.source), std::move(knobs.destination)};
 }

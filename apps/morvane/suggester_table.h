@@ -22,11 +22,18 @@ struct SuggestedCurves {
   Zarn::Morvane::CurveKnobValue destination;
 };
 
+// What `morvane suggest` takes as --faces and --max-pairs.
+struct SuggestChoices {
+  bool faces;
+  size_t max_pairs;  // 1 to kMostSuggestedPairs
+};
+
 struct SuggesterTable {
   const char* version;  // the build's MORVANE_VERSION
-  // As suggested_knobs with `morvane suggest`'s defaults, at `frame`:
-  // throws Zy::Image::Error with a sentence, the knobs untouched.
-  SuggestedCurves (*suggest)(Zy::Host::Graph& graph, Zy::Host::Node& node, double frame);
+  // As suggested_knobs, at `frame`: throws Zy::Image::Error with a
+  // sentence, the knobs untouched.
+  SuggestedCurves (*suggest)(Zy::Host::Graph& graph, Zy::Host::Node& node, double frame,
+                             const SuggestChoices& choices);
 };
 
 }  // namespace morvane

@@ -7,12 +7,14 @@
 #include <GLFW/glfw3.h>
 #include <imgui.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 
 #include "Zy/Image/Iop.h"
+#include "command_requests.h"
 #include "curve_set_commands.h"
 #include "tracker_library.h"
 #include "view_imgui_scopes.h"
@@ -272,6 +274,7 @@ void ViewApp::draw_panel_buttons() {
       "Adds curve pairs along the features the src and dst inputs share at this frame, to both "
       "curve sets as one undo step.",
       {kSuggestCurvesLabel});
+  draw_suggest_choices();
   // A running track or suggestion would put its curves back over the change.
   if ((track || edit || suggest) && busy())
     status_.show(busy_message());
@@ -281,6 +284,30 @@ void ViewApp::draw_panel_buttons() {
     status_.show(run_curve_set_command(*curve_set_command_named(*edit), document_.node()));
   else if (suggest)
     start_suggest();
+}
+
+void ViewApp::draw_suggest_choices() {
+  ImGui::SameLine();
+  ImGui::Checkbox("faces", &suggest_choices_.faces);
+  widgets_.last_item("suggest:faces");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip(
+        "Also curves along one face in each image (jaw, brows, nose, eyes, lips), with dlib's "
+        "face landmark model (package libdlib-data).");
+  ImGui::SameLine(0, 2 * ImGui::GetStyle().ItemSpacing.x);
+  // The label apart, so that the field's own rectangle is the one reported.
+  ImGui::TextUnformatted("max pairs");
+  ImGui::SameLine();
+  int pairs = static_cast<int>(suggest_choices_.max_pairs);
+  {
+    const ImGuiItemWidthScope width(48);
+    if (ImGui::InputInt("##max-pairs", &pairs, 0, 0))
+      suggest_choices_.max_pairs =
+          static_cast<size_t>(std::clamp(pairs, 1, static_cast<int>(kMostSuggestedPairs)));
+  }
+  widgets_.last_item("suggest:max-pairs");
+  if (ImGui::IsItemHovered())
+    ImGui::SetTooltip("The most curve pairs from features, 1 to %zu.", kMostSuggestedPairs);
 }
 
 bool ViewApp::busy() const {
@@ -293,7 +320,8 @@ std::string ViewApp::busy_message() const {
 }
 
 void ViewApp::start_suggest() {
-  CurveSuggestion suggestion(document_.graph(), document_.node(), document_.frame(), load_);
+  CurveSuggestion suggestion(document_.graph(), document_.node(), document_.frame(),
+                             suggest_choices_, load_);
   suggestion_ = std::make_unique<ViewSuggestRun>(std::move(suggestion), [] { ViewWindow::wake(); });
   status_.show("Suggesting curves from the inputs at frame " +
                std::to_string(static_cast<int>(std::lround(document_.frame()))) + "...");

@@ -127,6 +127,8 @@ class ViewApp {
   // edit made meanwhile; and the status line that says so.
   bool busy() const;
   std::string busy_message() const;
+  // "faces" and "max pairs" beside the "suggest curves" button.
+  void draw_suggest_choices();
   // Starts the suggestion on a thread of its own (about a second's work).
   void start_suggest();
   // Sets a finished suggestion, or says why it has nothing to set.
@@ -175,6 +177,7 @@ class ViewApp {
   GraphLoader load_;
   std::unique_ptr<ViewTrackRun> track_;
   std::unique_ptr<ViewSuggestRun> suggestion_;
+  SuggestChoices suggest_choices_ = default_suggest_choices();
   OldCurvesNotice old_curves_;
 
   Gesture gesture_;

@@ -2,7 +2,10 @@
 // The panel's suggestion, on a graph of its own, set as one undo step.
 #include "viewer_suggest.h"
 
+#include <sstream>
+
 #include "Zy/Image/Error.h"
+#include "command_requests.h"
 #include "suggester_library.h"
 
 namespace morvane {
@@ -18,15 +21,52 @@ void set_knob(Zy::Host::Node& node, const std::string& knob,
                            " did not take the suggested curves.");
 }
 
+[[noreturn]] void refuse_options(const std::string& why) {
+  throw Zy::Image::Error("\"" + std::string(kSuggestCurvesLabel) +
+                         "\" takes --faces and --max-pairs N (1 to " +
+                         std::to_string(kMostSuggestedPairs) + "), " + why + ".");
+}
+
 }  // namespace
+
+SuggestChoices default_suggest_choices() {
+  const SuggestRequest defaults;
+  return {defaults.faces, defaults.max_pairs};
+}
+
+SuggestChoices suggest_choices_from(const std::string& options) {
+  SuggestChoices choices = default_suggest_choices();
+  bool faces = false, pairs = false;
+  std::istringstream words(options);
+  std::string word;
+  while (words >> word) {
+    if (word == "--faces" && !faces) {
+      choices.faces = faces = true;
+    } else if (word == "--max-pairs" && !pairs) {
+      std::string count;
+      if (!(words >> count)) refuse_options("and --max-pairs is given no number");
+      const bool digits =
+          count.size() <= 4 && count.find_first_not_of("0123456789") == std::string::npos;
+      const size_t n = digits ? std::stoul(count) : 0;
+      if (n < 1 || n > kMostSuggestedPairs) refuse_options("not --max-pairs " + count);
+      choices.max_pairs = n;
+      pairs = true;
+    } else {
+      const bool repeated = word == "--faces" || word == "--max-pairs";
+      refuse_options(repeated ? "each once, not " + word + " twice" : "not \"" + word + "\"");
+    }
+  }
+  return choices;
+}
 
 // The suggestion renders the inputs: on a graph of its own, so the
 // document's knobs stay as they are until both are set.
 CurveSuggestion::CurveSuggestion(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
-                                 const GraphLoader& load)
+                                 const SuggestChoices& choices, const GraphLoader& load)
     : graph_(graph_as_document(document, load)),
       node_(graph_->find(node.name())),
       frame_(frame),
+      choices_(choices),
       node_name_(node.name()) {
   if (!node_)
     throw Zy::Image::Error("The script as saved has no node " + node_name_ +
@@ -34,7 +74,7 @@ CurveSuggestion::CurveSuggestion(Zy::Host::Graph& document, Zy::Host::Node& node
 }
 
 SuggestedCurves CurveSuggestion::run() {
-  return suggester().suggest(*graph_, *node_, frame_);
+  return suggester().suggest(*graph_, *node_, frame_, choices_);
 }
 
 std::string set_suggested_curves(Zy::Host::Node& node, const SuggestedCurves& suggested) {
@@ -49,8 +89,8 @@ std::string set_suggested_curves(Zy::Host::Node& node, const SuggestedCurves& su
 }
 
 std::string run_suggest_curves(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
-                               const GraphLoader& load) {
-  CurveSuggestion suggestion(document, node, frame, load);
+                               const SuggestChoices& choices, const GraphLoader& load) {
+  CurveSuggestion suggestion(document, node, frame, choices, load);
   return set_suggested_curves(node, suggestion.run());
 }
 

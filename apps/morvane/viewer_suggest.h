@@ -16,6 +16,14 @@ namespace morvane {
 
 inline constexpr const char* kSuggestCurvesLabel = "suggest curves";
 
+// `morvane suggest`'s defaults: no faces, its usual number of pairs.
+SuggestChoices default_suggest_choices();
+
+// The choices a "panel suggest curves" line gives after the label, in the
+// command line's words: "--faces" and "--max-pairs N", in any order, each at
+// most once. Throws Zy::Image::Error with a sentence for anything else.
+SuggestChoices suggest_choices_from(const std::string& options);
+
 // A suggestion for `node`, a Morvane node of `document`, at `frame`: made on
 // the document's thread from a graph of its own (made by `load` with the
 // document's knob values), so that it can run on another thread while the
@@ -24,7 +32,7 @@ inline constexpr const char* kSuggestCurvesLabel = "suggest curves";
 class CurveSuggestion {
  public:
   CurveSuggestion(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
-                  const GraphLoader& load);
+                  const SuggestChoices& choices, const GraphLoader& load);
   // The node's curve sets with the suggestion added, not yet set: about a
   // second of work. Throws Zy::Image::Error with a sentence when the node
   // lacks an input.
@@ -35,6 +43,7 @@ class CurveSuggestion {
   std::unique_ptr<Zy::Host::Graph> graph_;
   Zy::Host::Node* node_;
   double frame_;
+  SuggestChoices choices_;
   std::string node_name_;
 };
 
@@ -45,6 +54,6 @@ std::string set_suggested_curves(Zy::Host::Node& node, const SuggestedCurves& su
 
 // The three in a row, on this thread.
 std::string run_suggest_curves(Zy::Host::Graph& document, Zy::Host::Node& node, double frame,
-                               const GraphLoader& load);
+                               const SuggestChoices& choices, const GraphLoader& load);
 
 }  // namespace morvane

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: Apache-2.0
 // The viewer's "suggest curves" button through a "panel suggest curves" line
 // of `morvane draw --events`: it saves the pairs `morvane suggest` saves for
-// the same frame, an undo takes them all back, a pair of images with nothing
+// the same frame and options, an undo takes them all back, a pair of images with nothing
 // in common says so and changes nothing, and a draw loads the suggestions'
 // library only when it suggests.
 #include <gmock/gmock.h>
 
+#include <cstring>
 #include <filesystem>
 
 #include "known_warps.h"
@@ -43,18 +44,72 @@ class ViewerSuggest : public ProgramTest {
 };
 
 // The button at frame 2 against `morvane suggest --frame 2` of the same
-// script: the same pairs in both knobs, said on the standard error stream.
+// script, with the command line's options as the panel's choices: the same
+// pairs in both knobs, said on the standard error stream.
 TEST_F(ViewerSuggest, TheButtonAddsThePairsMorvaneSuggestAdds) {
-  const RunResult viewer = draw("shot.zy", "frame 2\npanel suggest curves\n");
-  ASSERT_EQ(viewer.status, 0) << viewer.err;
-  const RunResult command = morvane("suggest shot.zy --node Morph --frame 2 --save command.zy");
-  ASSERT_EQ(command.status, 0) << command.err;
-  EXPECT_THAT(viewer.err, HasSubstr("morvane: Suggested "));
-  for (const char* knob : {"srcgrid", "dstgrid"}) {
-    SCOPED_TRACE(knob);
-    EXPECT_EQ(saved("viewer.zy", knob), saved("command.zy", knob));
-    EXPECT_NE(saved("viewer.zy", knob), saved("shot.zy", knob)) << "nothing was suggested";
+  std::string by_default;
+  for (const std::string options : {"", " --max-pairs 5"}) {
+    SCOPED_TRACE(options);
+    const RunResult viewer = draw("shot.zy", "frame 2\npanel suggest curves" + options + "\n");
+    ASSERT_EQ(viewer.status, 0) << viewer.err;
+    const RunResult command =
+        morvane("suggest shot.zy --node Morph --frame 2 --save command.zy" + options);
+    ASSERT_EQ(command.status, 0) << command.err;
+    EXPECT_THAT(viewer.err, HasSubstr("morvane: Suggested "));
+    for (const char* knob : {"srcgrid", "dstgrid"}) {
+      SCOPED_TRACE(knob);
+      EXPECT_EQ(saved("viewer.zy", knob), saved("command.zy", knob));
+      EXPECT_NE(saved("viewer.zy", knob), saved("shot.zy", knob)) << "nothing was suggested";
+    }
+    if (options.empty())
+      by_default = saved("viewer.zy", "srcgrid");
+    else
+      EXPECT_NE(saved("viewer.zy", "srcgrid"), by_default) << "the choice changed nothing";
   }
+}
+
+// Options that `morvane suggest` would not take: the line is refused with
+// what the button takes, and nothing is saved.
+TEST_F(ViewerSuggest, OptionsTheCommandLineWouldRefuseAreRefused) {
+  const std::string takes =
+      "morvane: events.txt:1: \"suggest curves\" takes --faces and --max-pairs N (1 to 2000), ";
+  const struct {
+    const char* options;
+    const char* why;
+  } cases[] = {
+      {" --fast", "not \"--fast\"."},
+      {" --max-pairs 0", "not --max-pairs 0."},
+      {" --max-pairs 2001", "not --max-pairs 2001."},
+      {" --max-pairs 5x", "not --max-pairs 5x."},
+      {" --max-pairs", "and --max-pairs is given no number."},
+      {" --faces --max-pairs 9 --faces", "each once, not --faces twice."},
+      {"s", nullptr},  // another label
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.options);
+    std::filesystem::remove(path("viewer.zy"));
+    const RunResult run = draw("shot.zy", std::string("panel suggest curves") + c.options + "\n");
+    EXPECT_EQ(run.status, 1);
+    if (c.why)
+      EXPECT_EQ(run.err, takes + c.why + "\n");
+    else
+      EXPECT_THAT(run.err, HasSubstr("no panel command is called \"suggest curvess\""));
+    EXPECT_FALSE(std::filesystem::exists(path("viewer.zy")));
+  }
+}
+
+// "faces" where dlib's model is not installed: the command's own sentence,
+// on the events line, and nothing saved.
+TEST_F(ViewerSuggest, FacesWithoutTheModelSayWhatToInstallAsTheCommandDoes) {
+  const std::string no_model = "MORVANE_FACE_MODEL=" + path("no-model.dat");
+  const RunResult command =
+      morvane("suggest shot.zy --node Morph --faces --save command.zy", no_model);
+  ASSERT_EQ(command.status, 1);
+  ASSERT_THAT(command.err, HasSubstr("apt-get install libdlib-"));
+  const RunResult viewer = draw("shot.zy", "panel suggest curves --faces\n", no_model);
+  EXPECT_EQ(viewer.status, 1);
+  EXPECT_EQ(viewer.err, "morvane: events.txt:1: " + command.err.substr(strlen("morvane: ")));
+  EXPECT_FALSE(std::filesystem::exists(path("viewer.zy")));
 }
 
 // One undo takes both knobs back; a redo brings the pairs again.
