@@ -5,20 +5,7 @@
 namespace morvane {
 
 ViewSuggestRun::ViewSuggestRun(CurveSuggestion suggestion, std::function<void()> wake)
-    : suggestion_(std::move(suggestion)), wake_(std::move(wake)) {
-  thread_ = std::thread([this] {
-    try {
-      result_ = suggestion_.run();
-    } catch (const std::exception& e) {
-      error_ = e.what();
-    }
-    finished_ = true;
-    wake_();
-  });
-}
-
-ViewSuggestRun::~ViewSuggestRun() {
-  thread_.join();
-}
+    : suggestion_(std::move(suggestion)),
+      run_([this] { result_ = suggestion_.run(); }, std::move(wake)) {}
 
 }  // namespace morvane

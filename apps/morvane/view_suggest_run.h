@@ -7,8 +7,8 @@
 #include <atomic>
 #include <functional>
 #include <string>
-#include <thread>
 
+#include "view_background_run.h"
 #include "viewer_suggest.h"
 
 namespace morvane {
@@ -17,28 +17,25 @@ class ViewSuggestRun {
  public:
   // Starts `suggestion` at once; `wake` is called from its thread at its end.
   ViewSuggestRun(CurveSuggestion suggestion, std::function<void()> wake);
-  // Waits for the thread: the suggestion itself cannot be stopped midway.
-  ~ViewSuggestRun();
+  // Destroying it waits for the thread: the suggestion itself cannot be
+  // stopped midway.
   ViewSuggestRun(const ViewSuggestRun&) = delete;
   ViewSuggestRun& operator=(const ViewSuggestRun&) = delete;
 
   // The result is then dropped: the curves stay as they are.
   void cancel() { cancelled_ = true; }
   bool cancelled() const { return cancelled_; }
-  bool finished() const { return finished_; }
+  bool finished() const { return run_.finished(); }
   // Once finished: the suggestion, or the error that stopped it.
   const SuggestedCurves& result() const { return result_; }
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return run_.error(); }
   const std::string& node_name() const { return suggestion_.node_name(); }
 
  private:
   CurveSuggestion suggestion_;
-  std::function<void()> wake_;
   std::atomic<bool> cancelled_{false};
-  std::atomic<bool> finished_{false};
-  SuggestedCurves result_;  // written by the thread before finished_
-  std::string error_;
-  std::thread thread_;
+  SuggestedCurves result_;  // written by the thread before it finishes
+  BackgroundRun run_;       // last: it runs on everything above
 };
 
 }  // namespace morvane

@@ -9,27 +9,21 @@ namespace morvane {
 ViewTrackRun::ViewTrackRun(ViewerTrack track, std::function<void()> wake)
     : track_(std::move(track)),
       wake_(std::move(wake)),
-      total_(std::max(1, track_.job->frames_to_track())) {
-  thread_ = std::thread([this] {
-    Zarn::Morvane::TrackObserver observer;
-    observer.progress = [this](int done, int, int) {
-      done_ = done;
-      wake_();
-    };
-    observer.cancelled = [this] { return cancel_.load(); };
-    try {
-      result_ = track_.job->run(observer);
-    } catch (const std::exception& e) {
-      error_ = e.what();
-    }
-    finished_ = true;
-    wake_();
-  });
-}
+      total_(std::max(1, track_.job->frames_to_track())),
+      run_(
+          [this] {
+            Zarn::Morvane::TrackObserver observer;
+            observer.progress = [this](int done, int, int) {
+              done_ = done;
+              wake_();
+            };
+            observer.cancelled = [this] { return cancel_.load(); };
+            result_ = track_.job->run(observer);
+          },
+          wake_) {}
 
 ViewTrackRun::~ViewTrackRun() {
-  cancel_ = true;
-  thread_.join();
+  cancel_ = true;  // then run_ waits for the thread
 }
 
 float ViewTrackRun::progress() const {

@@ -6,11 +6,9 @@
 
 #include <atomic>
 #include <functional>
-#include <mutex>
-#include <optional>
 #include <string>
-#include <thread>
 
+#include "view_background_run.h"
 #include "viewer_track.h"
 
 namespace morvane {
@@ -29,10 +27,10 @@ class ViewTrackRun {
   float progress() const;
   // Asks the track to stop at its next frame; its result is then cancelled.
   void cancel() { cancel_ = true; }
-  bool finished() const { return finished_; }
+  bool finished() const { return run_.finished(); }
   // Once finished: the result, or the error that stopped the track.
   const Zarn::Morvane::TrackResult& result() const { return result_; }
-  const std::string& error() const { return error_; }
+  const std::string& error() const { return run_.error(); }
   const ViewerTrack& track() const { return track_; }
 
  private:
@@ -41,10 +39,8 @@ class ViewTrackRun {
   std::atomic<int> done_{0};
   int total_ = 1;
   std::atomic<bool> cancel_{false};
-  std::atomic<bool> finished_{false};
-  Zarn::Morvane::TrackResult result_;  // written by the thread before finished_
-  std::string error_;
-  std::thread thread_;
+  Zarn::Morvane::TrackResult result_;  // written by the thread before it finishes
+  BackgroundRun run_;                  // last: it runs on everything above
 };
 
 }  // namespace morvane
