@@ -66,10 +66,9 @@ CurveSuggestion::CurveSuggestion(Zy::Host::Graph& document, Zy::Host::Node& node
     : graph_(graph_as_document(document, load)),
       node_(graph_->find(node.name())),
       frame_(frame),
-      choices_(choices),
-      node_name_(node.name()) {
+      choices_(choices) {
   if (!node_)
-    throw Zy::Image::Error("The script as saved has no node " + node_name_ +
+    throw Zy::Image::Error("The script as saved has no node " + node.name() +
                            " to suggest curves for.");
 }
 

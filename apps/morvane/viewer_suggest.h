@@ -37,14 +37,13 @@ class CurveSuggestion {
   // second of work. Throws Zy::Image::Error with a sentence when the node
   // lacks an input.
   SuggestedCurves run();
-  const std::string& node_name() const { return node_name_; }
+  const std::string& node_name() const { return node_->name(); }
 
  private:
   std::unique_ptr<Zy::Host::Graph> graph_;
   Zy::Host::Node* node_;
   double frame_;
   SuggestChoices choices_;
-  std::string node_name_;
 };
 
 // Sets `suggested` on the node's srcgrid and dstgrid as one undo step (none
